@@ -1,0 +1,19 @@
+# Installs the app folder as <prefix>/lib/trevani (executable and resource
+# folder together), a <prefix>/bin/trevani link, a desktop entry and icons.
+include(GNUInstallDirs)
+set(app_dir lib/trevani)
+install(TARGETS trevani RUNTIME DESTINATION ${app_dir})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/gateway DESTINATION ${app_dir})
+install(CODE "
+  file(MAKE_DIRECTORY \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin)
+  file(CREATE_LINK ../${app_dir}/trevani \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/trevani SYMBOLIC)
+")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/com.calderwyn.agent.desktop.in
+               ${CMAKE_BINARY_DIR}/com.calderwyn.agent.desktop @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/com.calderwyn.agent.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/icons/32x32.png DESTINATION share/icons/hicolor/32x32/apps
+        RENAME com.calderwyn.agent.png)
+install(FILES ${CMAKE_SOURCE_DIR}/icons/128x128.png DESTINATION share/icons/hicolor/128x128/apps
+        RENAME com.calderwyn.agent.png)
+install(FILES ${CMAKE_SOURCE_DIR}/icons/128x128@2x.png DESTINATION share/icons/hicolor/256x256/apps
+        RENAME com.calderwyn.agent.png)

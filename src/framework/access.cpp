@@ -1,0 +1,9 @@
+#include "framework/access.h"
+
+namespace trevani::fw {
+
+Status Authority::check(const CommandRequest& request) const {
+  return fail("command " + request.key + " not allowed: no capability");
+}
+
+}  // namespace trevani::fw

@@ -1,0 +1,204 @@
+#include "framework/app.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "base/panic.h"
+#include "framework/app_state.h"
+#include "framework/backend.h"
+#include "platform/paths.h"
+
+namespace trevani::fw {
+namespace {
+
+void send_run_event(AppState& state, const RunEvent& event) {
+  if (state.run_handler) {
+    AppHandle handle(std::shared_ptr<AppState>(&state, [](AppState*) {}));
+    state.run_handler(handle, event);
+  }
+}
+
+void request_exit(const std::shared_ptr<AppState>& state, int code, bool automatic) {
+  {
+    std::lock_guard guard(state->exit_lock);
+    if (automatic && state->exit_code) return;
+    if (!automatic || !state->exit_code_explicit) state->exit_code = code;
+    if (!automatic) state->exit_code_explicit = true;
+  }
+  auto posted = backend().post([state, code] {
+    send_run_event(*state, RunEvent{RunEventKind::exit_requested, std::nullopt, code});
+    backend().exit(code);
+  });
+  if (!posted) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+}
+
+// Drops the window from the registry when it is destroyed, and passes its
+// events on as run events.
+void watch_window(const std::shared_ptr<AppState>& state, const WindowPtr& window) {
+  std::weak_ptr<AppState> weak = state;
+  window->on_window_event([weak](const WindowEvent& event) {
+    auto state = weak.lock();
+    if (!state) return;
+    bool last = false;
+    if (event.kind == WindowEventKind::destroyed) {
+      std::lock_guard guard(state->windows_lock);
+      state->windows.erase(event.label);
+      last = state->windows.empty();
+    }
+    send_run_event(*state, RunEvent{RunEventKind::window_event, event, std::nullopt});
+    if (last) request_exit(state, 0, true);
+  });
+}
+
+}  // namespace
+
+bool AppHandle::manage_any(std::type_index type, std::shared_ptr<void> value) const {
+  std::lock_guard guard(state_->states_lock);
+  return state_->states.emplace(type, std::move(value)).second;
+}
+
+std::shared_ptr<void> AppHandle::state_any(std::type_index type) const {
+  std::lock_guard guard(state_->states_lock);
+  auto found = state_->states.find(type);
+  return found == state_->states.end() ? nullptr : found->second;
+}
+
+Status AppHandle::run_on_main_thread(std::function<void()> task) const {
+  return backend().post([task = std::move(task)] { run_or_exit_on_panic(task); });
+}
+
+WindowPtr AppHandle::get_window(std::string_view label) const {
+  std::lock_guard guard(state_->windows_lock);
+  auto found = state_->windows.find(label);
+  return found == state_->windows.end() ? nullptr : found->second;
+}
+
+Result<WindowPtr> AppHandle::build_window(WindowConfig config) const {
+  if (get_window(config.label))
+    return fail("a window with the label `" + config.label + "` already exists");
+  auto window = backend().build_window(config);
+  if (!window) return window;
+  {
+    std::lock_guard guard(state_->windows_lock);
+    state_->windows.emplace(config.label, *window);
+  }
+  watch_window(state_, *window);
+  return window;
+}
+
+Status AppHandle::set_app_menu(const MenuBar& menu, MenuEventHandler handler) const {
+  {
+    std::lock_guard guard(state_->menu_lock);
+    state_->menu_handler = std::move(handler);
+  }
+  std::weak_ptr<AppState> weak = state_;
+  return backend().set_app_menu(menu, [weak](const MenuEvent& event) {
+    auto state = weak.lock();
+    if (!state) return;
+    MenuEventHandler handler;
+    {
+      std::lock_guard guard(state->menu_lock);
+      handler = state->menu_handler;
+    }
+    AppHandle app(state);
+    if (handler) handler(app, event);
+  });
+}
+
+void AppHandle::exit(int code) const { request_exit(state_, code, false); }
+
+void AppHandle::restart() const {
+  auto program = platform::executable_path();
+  {
+    std::lock_guard guard(state_->restart_lock);
+    state_->restart_program = program ? *program : std::string("/proc/self/exe");
+  }
+  request_exit(state_, 0, false);
+  // The event loop ends, runs the exit step and replaces this process.
+  while (true) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+Result<std::string> AppHandle::resource_dir() const { return platform::executable_dir(); }
+
+Result<std::string> AppHandle::app_data_dir() const {
+  auto base = platform::user_data_dir();
+  if (!base) return base;
+  return *base + "/" + state_->context.settings.identifier;
+}
+
+const AppContext& AppHandle::context() const { return state_->context; }
+AsyncRuntime& AppHandle::async() const { return state_->async; }
+
+DialogAnswer AppHandle::message(const MessageDialog& dialog) const {
+  return backend().show_message(dialog);
+}
+
+FolderChoice AppHandle::pick_folder(const FolderDialog& dialog) const {
+  return backend().pick_folder(dialog);
+}
+
+Status AppHandle::open_url(const std::string& url) const { return backend().open_external(url); }
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Result<App> Builder::build(AppContext context) {
+  auto state = std::make_shared<AppState>();
+  state->context = std::move(context);
+  state->setup = std::move(setup_);
+  backend().take_context(state->context);
+  AppHandle handle(state);
+  for (auto& plugin : plugins_) {
+    if (auto status = plugin->on_build(handle); !status)
+      return fail("plugin " + plugin->name() + " failed: " + status.error());
+  }
+  return App(state);
+}
+
+void App::run(RunEventHandler handler) {
+  state_->run_handler = std::move(handler);
+  auto state = state_;
+  int loop_code = backend().run_loop([state] {
+    AppHandle app(state);
+    if (state->setup) {
+      if (auto status = state->setup(app); !status) panic("Failed to setup app: " + status.error());
+    }
+    send_run_event(*state, RunEvent{RunEventKind::ready, std::nullopt, std::nullopt});
+  });
+  int code = loop_code;
+  {
+    std::lock_guard guard(state->exit_lock);
+    if (state->exit_code) code = *state->exit_code;
+  }
+  run_or_exit_on_panic([&] { send_run_event(*state, RunEvent{RunEventKind::exit, std::nullopt, code}); });
+  backend().release_single_instance();
+
+  std::optional<std::string> restart;
+  {
+    std::lock_guard guard(state->restart_lock);
+    restart = state->restart_program;
+  }
+  std::fflush(nullptr);
+  if (restart) {
+    char* argv[] = {restart->data(), nullptr};
+    execv(restart->c_str(), argv);
+    std::perror("trevani: restart failed");
+  }
+  std::_Exit(code);
+}
+
+}  // namespace trevani::fw

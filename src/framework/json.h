@@ -1,0 +1,2 @@
+#pragma once
+#include "base/json_text.h"
