@@ -1,0 +1,15 @@
+#pragma once
+// The boot window "setup": the first window, on the embedded boot page.
+
+#include "base/result.h"
+#include "framework/app.h"
+
+namespace trevani {
+
+/// The set-up hook: opens the boot window and starts the boot worker.
+Status on_setup(fw::AppHandle& app);
+
+/// Asks the boot window to close; nothing when it is gone.
+void close_boot_window(const fw::AppHandle& app);
+
+}  // namespace trevani
