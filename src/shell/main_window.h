@@ -3,7 +3,7 @@
 
 #include "base/result.h"
 #include "framework/app.h"
-#include "gateway/gateway_ready.h"
+#include "gateway/gateway_process.h"
 
 namespace trevani {
 
