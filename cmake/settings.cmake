@@ -11,7 +11,7 @@ set(TREVANI_NODE_DIST_BASE "https://nodejs.org" CACHE STRING
     "Node.js distribution site")
 set(TREVANI_NODE_SHA256 "472655581fb851559730c48763e0c9d3bc25975c59d518003fc0849d3e4ba0f6"
     CACHE STRING "SHA-256 of node-v24.15.0-linux-x64.tar.xz")
-option(TREVANI_TEST_SEAMS "Build the seams that only test binaries have" OFF)
+set(TREVANI_TEST_UPDATE_PORT "" CACHE STRING "Port of the update service the end-to-end tests run")
 
 configure_file(${CMAKE_SOURCE_DIR}/src/config/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the test configuration and runs every test
+# (unit and end-to-end) through CTest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/deps.sh
+
+build=${TREVANI_TEST_BUILD:-build-test}
+mirror_port=47831
+update_port=47832
+digest=$(./scripts/node-mirror.sh "$PWD/$build/node-mirror" | tail -n 1)
+./scripts/test-keys.sh "$PWD/$build/test-keys"
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTREVANI_NODE_DIST_BASE="http://127.0.0.1:$mirror_port" \
+  -DTREVANI_NODE_SHA256="$digest" \
+  -DTREVANI_UPDATE_ENDPOINT="https://127.0.0.1:$update_port/download/{{target}}/{{arch}}/latest.json?v={{current_version}}" \
+  -DTREVANI_UPDATE_PUBKEY="$(cat "$build/test-keys/pubkey.b64")" \
+  -DTREVANI_UPDATE_CA_FILE="$PWD/$build/test-keys/ca.pem" \
+  -DTREVANI_TEST_UPDATE_PORT="$update_port"
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
+ctest --output-on-failure -j"${TREVANI_TEST_JOBS:-4}" "$@"
