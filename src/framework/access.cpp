@@ -6,4 +6,6 @@ Status Authority::check(const CommandRequest& request) const {
   return fail("command " + request.key + " not allowed: no capability");
 }
 
+ScopeList Authority::scope(const CommandRequest&) const { return {}; }
+
 }  // namespace trevani::fw

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "framework/acl/scope_list.h"
 #include "framework/json.h"
 
 namespace trevani::fw {
@@ -24,6 +25,9 @@ class Authority {
  public:
   virtual ~Authority() = default;
   virtual Status check(const CommandRequest& request) const;
+  /// The scope an allowed request obeys: its facility's global scope and
+  /// the command scope of its grant. The empty authority gives none.
+  virtual ScopeList scope(const CommandRequest& request) const;
 };
 
 }  // namespace trevani::fw
