@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config git
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   libgl-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev
-  libicu-dev libgtest-dev libgmock-dev
+  libicu-dev libpng-dev libgtest-dev libgmock-dev
   # run
   xz-utils tar coreutils xdg-utils lsof procps fonts-noto-cjk ca-certificates
   # test

@@ -5,6 +5,8 @@
 // that is not valid UTF-8 is written with U+FFFD in place of the bad bytes.
 
 #include <nlohmann/json.hpp>
+
+#include "base/result.h"
 #include <string>
 #include <string_view>
 
@@ -19,5 +21,14 @@ inline std::string compact_json(const Json& value) {
 inline std::string json_string_literal(std::string_view text) {
   return compact_json(Json(std::string(text)));
 }
+
+}  // namespace trevani
+
+namespace trevani {
+
+/// Parses JSON text; the error is the reader's description. Nesting deeper
+/// than max_depth is refused, so that no later walk over the value can
+/// exhaust a thread's stack.
+Result<Json> parse_json(std::string_view text, std::size_t max_depth = 512);
 
 }  // namespace trevani

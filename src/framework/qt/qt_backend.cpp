@@ -1,0 +1,204 @@
+#include "framework/qt/qt_backend.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <atomic>
+#include <set>
+
+#include "base/panic.h"
+#include "framework/pages_origin.h"
+#include "framework/qt/app_menu.h"
+#include "framework/qt/main_thread.h"
+#include "framework/qt/page_scheme.h"
+#include "framework/qt/qt_window.h"
+#include "framework/qt/single_instance.h"
+#include "platform/paths.h"
+
+namespace trevani::fw::qt {
+namespace {
+
+QMessageBox::Icon icon_of(MessageLevel level) {
+  switch (level) {
+    case MessageLevel::warning: return QMessageBox::Warning;
+    case MessageLevel::error: return QMessageBox::Critical;
+    default: return QMessageBox::Information;
+  }
+}
+
+class QtBackend : public Backend {
+ public:
+  bool on_main_thread() const override { return on_gui_thread(); }
+
+  Status post(std::function<void()> task) override {
+    if (loop_ended_) return fail("the event loop has ended");
+    QMetaObject::invokeMethod(qApp, std::move(task), Qt::QueuedConnection);
+    return {};
+  }
+
+  int run_loop(std::function<void()> on_started) override {
+    QTimer::singleShot(0, qApp, [on_started] { run_or_exit_on_panic(on_started); });
+    int code = qApp->exec();
+    loop_ended_ = true;
+    return code;
+  }
+
+  void exit(int code) override {
+    run_on_gui([this, code] {
+      // Quitting inside a dialog's own loop would close it unanswered.
+      if (dialogs_open_ > 0) pending_exit_ = code;
+      else qApp->exit(code);
+    });
+  }
+
+  void serve_until(const std::function<bool()>& done) override {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+
+  DialogAnswer show_message(const MessageDialog& dialog) override {
+    return run_on_gui_blocking([&] { return show_message_here(dialog); });
+  }
+
+  FolderChoice pick_folder(const FolderDialog& dialog) override {
+    return run_on_gui_blocking([&]() -> FolderChoice {
+      DialogScope scope(*this);
+      QString dir = QFileDialog::getExistingDirectory(owner_of(dialog.owner),
+                                                      QString::fromStdString(dialog.title));
+      if (dir.isEmpty()) return std::nullopt;
+      QByteArray bytes = QFile::encodeName(dir);
+      return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    });
+  }
+
+  void take_context(const AppContext& context) override {
+    if (context.default_window_icon) {
+      const Image& icon = *context.default_window_icon;
+      QImage image(icon.rgba.data(), static_cast<int>(icon.width), static_cast<int>(icon.height),
+                   QImage::Format_RGBA8888);
+      QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+    }
+    auto data = platform::user_data_dir();
+    profile_ = new QWebEngineProfile(QStringLiteral("default"), qApp);
+    if (data) {
+      QString base = QString::fromStdString(*data + "/" + context.settings.identifier + "/webview");
+      profile_->setPersistentStoragePath(base);
+      profile_->setCachePath(base + "/cache");
+    }
+    profile_->installUrlSchemeHandler(embedded_pages_scheme,
+                                      new PageSchemeHandler(context.pages, profile_));
+  }
+
+  Result<WindowPtr> build_window(const WindowConfig& config) override {
+    if (!profile_) return fail("the application has not been built");
+    auto window = std::make_shared<QtWindow>(config.label, profile_);
+    auto* widget = new BrowserWindow(config, profile_, window.get());
+    window->attach(widget);
+    widgets_.insert(widget);
+    QObject::connect(widget, &QObject::destroyed, qApp, [this, widget] { widgets_.erase(widget); });
+    if (menu_) install_menu(*widget, *menu_, menu_handler_);
+    widget->show();
+    return WindowPtr(window);
+  }
+
+  Status set_app_menu(const MenuBar& menu, std::function<void(const MenuEvent&)> handler) override {
+    return run_on_gui_blocking([&]() -> Status {
+      menu_ = menu;
+      menu_handler_ = [handler](const std::string& id) {
+        run_or_exit_on_panic([&] { handler(MenuEvent{id}); });
+      };
+      for (auto* widget : widgets_) install_menu(*widget, *menu_, menu_handler_);
+      return {};
+    });
+  }
+
+  Status open_external(const std::string& url) override {
+    QUrl target(QString::fromStdString(url));
+    if (!target.isValid()) return fail("invalid address");
+    run_on_gui([target] { QDesktopServices::openUrl(target); });
+    return {};
+  }
+
+  Result<bool> claim_single_instance(
+      const std::string& identifier,
+      std::function<void(std::vector<std::string>, std::string)> callback) override {
+    single_ = new SingleInstance();
+    return single_->claim(identifier, std::move(callback));
+  }
+
+  void release_single_instance() override {
+    if (single_) single_->release();
+  }
+
+ private:
+  struct DialogScope {
+    explicit DialogScope(QtBackend& b) : backend(b) { ++backend.dialogs_open_; }
+    ~DialogScope() {
+      if (--backend.dialogs_open_ == 0 && backend.pending_exit_) {
+        int code = *backend.pending_exit_;
+        backend.pending_exit_.reset();
+        qApp->exit(code);
+      }
+    }
+    QtBackend& backend;
+  };
+
+  QWidget* owner_of(const std::optional<NativeHandle>& handle) const {
+    if (!handle) return nullptr;
+    for (auto* widget : widgets_)
+      if (reinterpret_cast<std::uintptr_t>(widget) == handle->value) return widget;
+    return nullptr;
+  }
+
+  DialogAnswer show_message_here(const MessageDialog& dialog) {
+    DialogScope scope(*this);
+    QMessageBox box(icon_of(dialog.level), QString::fromStdString(dialog.title),
+                    QString::fromStdString(dialog.text), QMessageBox::NoButton, owner_of(dialog.owner));
+    QAbstractButton* ok = nullptr;
+    if (dialog.ok_label) {
+      ok = box.addButton(QString::fromStdString(*dialog.ok_label), QMessageBox::AcceptRole);
+      if (dialog.cancel_label)
+        box.setEscapeButton(box.addButton(QString::fromStdString(*dialog.cancel_label),
+                                          QMessageBox::RejectRole));
+    } else {
+      ok = box.addButton(QMessageBox::Ok);
+    }
+    box.setDefaultButton(qobject_cast<QPushButton*>(ok));
+    box.exec();
+    QAbstractButton* pressed = box.clickedButton();
+    if (!pressed) return {"", false};
+    return {pressed->text().toStdString(), pressed == ok};
+  }
+
+  std::atomic<bool> loop_ended_{false};
+  int dialogs_open_ = 0;
+  std::optional<int> pending_exit_;
+  QWebEngineProfile* profile_ = nullptr;
+  std::set<BrowserWindow*> widgets_;
+  std::optional<MenuBar> menu_;
+  std::function<void(const std::string&)> menu_handler_;
+  SingleInstance* single_ = nullptr;
+};
+
+}  // namespace
+
+void prepare_toolkit() {
+  PageSchemeHandler::register_scheme();
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  static int argc = 1;
+  static char name[] = "trevani";
+  static char* argv[] = {name, nullptr};
+  auto* app = new QApplication(argc, argv);
+  app->setQuitOnLastWindowClosed(false);
+  app->setApplicationName(QStringLiteral("trevani"));
+  app->setDesktopFileName(QStringLiteral("com.calderwyn.agent"));
+}
+
+std::unique_ptr<Backend> make_backend() { return std::make_unique<QtBackend>(); }
+
+}  // namespace trevani::fw::qt

@@ -1,0 +1,22 @@
+#include "gateway/shutdown.h"
+
+#include "shell/core.h"
+
+namespace trevani {
+
+void kill_and_wait(platform::ChildProcess& child) {
+  (void)child.terminate();
+  (void)child.wait();
+}
+
+void handle_run_event(fw::AppHandle& app, const fw::RunEvent& event) {
+  if (event.kind != fw::RunEventKind::exit) return;
+  auto core = app.try_state<Core>();
+  if (!core) return;
+  // The lock stays held through the wait, so nobody sees a half-ended gateway.
+  core->child.with([](std::optional<platform::ChildProcess>& child) {
+    if (auto taken = std::exchange(child, std::nullopt)) kill_and_wait(*taken);
+  });
+}
+
+}  // namespace trevani

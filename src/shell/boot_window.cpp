@@ -1,0 +1,31 @@
+#include "shell/boot_window.h"
+
+#include <thread>
+
+#include "base/panic.h"
+#include "gateway/boot_log.h"
+#include "gateway/boot_worker.h"
+#include "shell/error_reporting.h"
+#include "shell/window_config.h"
+
+namespace trevani {
+
+Status on_setup(fw::AppHandle& app) {
+  write_boot_log("打开启动窗口");
+  if (!app.get_window(boot_window_label)) {
+    auto built = app.build_window(base_window_config(boot_window_label));
+    if (!built) {
+      std::string text = error_text(Error{built.error()});
+      report_error(text);
+      return fail(text);
+    }
+  }
+  std::thread([app] { run_catching_panic([&] { boot_worker(app); }); }).detach();
+  return {};
+}
+
+void close_boot_window(const fw::AppHandle& app) {
+  if (auto window = app.get_window(boot_window_label)) (void)window->close();
+}
+
+}  // namespace trevani
