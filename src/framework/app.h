@@ -43,7 +43,7 @@ class AppHandle {
 
   /// Registers a value by its type; keeps the first one. True when stored.
   template <class T>
-  bool manage(std::shared_ptr<T> value) {
+  bool manage(std::shared_ptr<T> value) const {
     return manage_any(typeid(T), std::static_pointer_cast<void>(std::move(value)));
   }
   /// The registered value of type T, or null.
