@@ -37,6 +37,9 @@ struct HttpRequest {
   std::function<bool(std::string_view chunk, std::optional<std::uint64_t> content_length)> on_chunk;
   /// Refuse a body larger than this many bytes; nothing: no limit.
   std::optional<std::uint64_t> max_body;
+  /// Treat a final status of 400 or more as a transport failure (libcurl's
+  /// text, e.g. "The requested URL returned error: 404"); no body is read.
+  bool fail_on_error_status = false;
 };
 
 struct HttpResponse {
