@@ -37,10 +37,12 @@
 //        cookies (parsed), body (text; null when over 1 MiB), body_bytes,
 //        body_utf8:false + body_base64 for bytes that are not UTF-8, authorized}
 //       each with time_ms. A request is recorded before it is answered.
-//   TREVANI_STANDIN_CONTROL   file watched every 20 ms from the ready line on (from
+//   TREVANI_STANDIN_CONTROL   file watched from the ready line on (from
 //       listening on when there is no ready line): each line appended to it goes to
 //       stdout byte for byte, so tests write the later control lines themselves. Lines
 //       already in it then go out at once. Append to it (or replace it by rename).
+//       Appended lines go out within a few milliseconds (change events; 20 ms poll).
+//   TREVANI_STANDIN_STDERR_CONTROL  the same, to stderr.
 //   TREVANI_STANDIN_SCENARIO  JSON object file; every member optional:
 //     start-up (read once):
 //       stderr_lines       lines written to stderr first (after "packaged=")
@@ -116,7 +118,8 @@ async function after_listening(s, port) {
   if (Number(s.ready_delay_ms) > 0) await sleep(Number(s.ready_delay_ms));
   const line = ready_line(s, port);
   if (line !== null) out(line);
-  if (env.TREVANI_STANDIN_CONTROL) control.watch(env.TREVANI_STANDIN_CONTROL);
+  if (env.TREVANI_STANDIN_CONTROL) control.watch(env.TREVANI_STANDIN_CONTROL, 1);
+  if (env.TREVANI_STANDIN_STDERR_CONTROL) control.watch(env.TREVANI_STANDIN_STDERR_CONTROL, 2);
   await write_lines(lines_of(s.stdout_after_ready), interval);
   const exit = s.exit_after_ready;
   if (exit && typeof exit === 'object') {

@@ -99,7 +99,8 @@ function focus_first(id) {
 
 function link(l) {
   const target = l.target ? ` target="${esc(l.target)}"` : '';
-  return `<a class="big" id="${esc(l.id)}" href="${esc(l.href)}"${target}>${esc(l.label ?? l.href)}</a>`;
+  const label = l.label ?? `${l.id}: ${l.href}${l.target ? ` (${l.target})` : ''}`;
+  return `<a class="big" id="${esc(l.id)}" href="${esc(l.href)}"${target}>${esc(label)}</a>`;
 }
 
 function page({ title, top = '', body = '', scripts = [] }) {

@@ -4,7 +4,7 @@
 set -uo pipefail
 
 SOURCE_DIR=${SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-MIRROR_DIR=${TREVANI_NODE_MIRROR_DIR:-$HOME/.cache/trevani-node-mirror}
+MIRROR_DIR=${TREVANI_NODE_MIRROR_DIR:-${HOME:-/tmp}/.cache/trevani-node-mirror}
 cli=$SOURCE_DIR/gateway/main/cli.js
 tmp=$(mktemp -d /tmp/gateway-standin.XXXXXX)
 pids=()
@@ -53,7 +53,7 @@ start() {
   shift
   : >"$tmp/$name.record"
   env TREVANI_STANDIN_RECORD="$tmp/$name.record" TREVANI_STANDIN_CONTROL="$tmp/$name.control" \
-    "$@" "$node" --preserve-symlinks-main "$cli" >"$tmp/$name.out" 2>"$tmp/$name.err" </dev/null &
+    TREVANI_STANDIN_STDERR_CONTROL="$tmp/$name.errcontrol" "$@" "$node" --preserve-symlinks-main "$cli" >"$tmp/$name.out" 2>"$tmp/$name.err" </dev/null &
   pid=$!
   pids+=("$pid")
 }
@@ -206,6 +206,12 @@ check "a partial control line waits for its end" cmp -s "$tmp/main.out" "$tmp/ma
 printf 'dir 7\n' >>"$tmp/main.control"
 printf 'trevani-pick-dir 7\n' >>"$tmp/main.expect"
 check "the completed line follows" wait_for 5 cmp -s "$tmp/main.out" "$tmp/main.expect"
+head -c 3000000 /dev/zero | tr '\0' x >>"$tmp/main.control"
+printf '\n' >>"$tmp/main.control"
+{ head -c 3000000 /dev/zero | tr '\0' x; printf '\n'; } >>"$tmp/main.expect"
+check "a 3 MB control line" wait_for 5 cmp -s "$tmp/main.out" "$tmp/main.expect"
+printf 'late error\r\n\xff\n' >>"$tmp/main.errcontrol"
+check "stderr control lines" wait_for 5 bash -c "tail -c 14 '$tmp/main.err' | cmp -s - <(printf 'late error\\r\\n\\xff\\n')"
 check "the token is never printed" bash -c "! grep -qaF '$token' '$tmp/main.out' '$tmp/main.err'"
 
 # A second stand-in on the same port cannot listen.
@@ -256,6 +262,10 @@ scen crlf '{"ready_line":"trevani-ready {url}\r","ready_delay_ms":100,"before_re
 start crlf TREVANI_GATEWAY_PORT=0 TREVANI_GATEWAY_TOKEN="$token" TREVANI_STANDIN_SCENARIO="$tmp/crlf.json"
 check "ready line override" wait_for 10 has_line "$tmp/crlf.out" $'^trevani-ready http://127\\.0\\.0\\.1:[0-9]+\r$'
 check "base64 line is written as is" test "$(head -c3 "$tmp/crlf.out" | od -An -tx1 | tr -d ' ')" = feff0a
+
+scen empty '{"ready_line":"trevani-ready "}'
+start empty TREVANI_GATEWAY_PORT=0 TREVANI_GATEWAY_TOKEN="$token" TREVANI_STANDIN_SCENARIO="$tmp/empty.json"
+check "ready line with nothing after the word" wait_for 10 has_line "$tmp/empty.out" '^trevani-ready $'
 
 scen slow '{"before_ready":["a","b","c"],"line_interval_ms":150,"ready_line":null}'
 t0=$(date +%s%N)
