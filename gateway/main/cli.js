@@ -26,7 +26,12 @@
 //                                showing its path and query
 //   POST /local/events/<name>    reports from the pages (see pages.js); answered {"code":200}
 // Every page counts chat:refresh in #refresh-count, shows window.__TAURI__PROXY__ in
-// #proxy and reports both; ?title=<text> sets any page's title.
+// #proxy and reports both; ?title=<text> sets any page's title. Page reports, as
+// POST /local/events/<name> with a JSON body (so they land in the record):
+//   loaded {href, title, proxy_type, proxy}   refresh {count, page_ms, href}
+//   origins {value, type}   enter-failed {message, type}   err-text {text}  (mode page)
+// Links on the mode and links pages are 56-px-high full-width blocks from the top of
+// the page (the n-th, from 0, centred at y = 56n + 28); the first has the focus.
 //
 // Test knobs (only this stand-in reads them)
 //   TREVANI_STANDIN_RECORD    file that gets one JSON line per event:
@@ -61,9 +66,13 @@
 //       mode_answer    answer of POST /local/mode; shortcuts navigate ("{app}" is
 //                      filled in) and origins
 //       picked_answer  answer of POST /local/workspace/picked
-//       An answer spec may instead give status, json, raw, parts, content_type,
-//       delay_ms, hang or socket (see answer.js), e.g. {"status":500,"json":{"code":500,
-//       "remark":"x"}}, {"raw":"{\"code\":200.0}"}, {"raw":"<html>","status":500}.
+//       An answer spec may instead (or also) give:
+//         status (200), content_type, json (any value as the body), raw (body text
+//         exactly), parts ([{"text","repeat"}] streamed: huge or deeply nested bodies),
+//         delay_ms, hang (true: never answer), socket (text written to the bare
+//         connection instead of an HTTP answer, then closed; "" just closes)
+//       e.g. {"status":500,"json":{"code":500,"remark":"x"}}, {"raw":"{\"code\":200.0}"},
+//       {"status":500,"raw":"<html>","content_type":"text/html"}, {"delay_ms":61000}.
 //     pages (read on every request):
 //       choices          names of the mode page's choices (["chat", "work"])
 //       mode_links       extra links [{"id","href","target"?,"label"?}] on the mode page
