@@ -1,5 +1,5 @@
 'use strict';
-// Writes one answer of the local API as a scenario describes it. An answer spec is a
+// Writes one answer of the local API as a scenario describes it. An answer plan is a
 // JSON object; every member is optional:
 //   status        HTTP status (200)
 //   json          any JSON value, sent as the body
@@ -11,7 +11,7 @@
 //   hang          true: never answer; the connection stays open until the client leaves
 //   socket        text written to the bare connection in place of an HTTP answer, then
 //                 the connection is closed ("" closes it at once)
-// A spec without json, raw or parts sends the built-in body of its route (with the
+// A plan without json, raw or parts sends the built-in body of its route (with the
 // route's own shortcuts, see server.js).
 const MAX_PART_BYTES = 1 << 16;
 
@@ -43,29 +43,29 @@ async function write_parts(res, parts) {
   res.end();
 }
 
-async function send(req, res, spec, default_body) {
-  spec = spec && typeof spec === 'object' && !Array.isArray(spec) ? spec : {};
-  if (Number(spec.delay_ms) > 0) await sleep(Number(spec.delay_ms));
-  if (spec.hang === true) return;
-  if (typeof spec.socket === 'string') {
-    req.socket.end(spec.socket);
+async function send(req, res, plan, default_body) {
+  plan = plan && typeof plan === 'object' && !Array.isArray(plan) ? plan : {};
+  if (Number(plan.delay_ms) > 0) await sleep(Number(plan.delay_ms));
+  if (plan.hang === true) return;
+  if (typeof plan.socket === 'string') {
+    req.socket.end(plan.socket);
     return;
   }
-  let status = Number(spec.status ?? 200);
+  let status = Number(plan.status ?? 200);
   if (!Number.isInteger(status) || status < 100 || status > 999) status = 200;
-  const type = typeof spec.content_type === 'string' ? spec.content_type
+  const type = typeof plan.content_type === 'string' ? plan.content_type
     : 'application/json; charset=utf-8';
   const headers = { 'Content-Type': type, 'Cache-Control': 'no-store' };
-  if (Array.isArray(spec.parts)) {
-    const parts = spec.parts.filter((p) => p && typeof p === 'object');
+  if (Array.isArray(plan.parts)) {
+    const parts = plan.parts.filter((p) => p && typeof p === 'object');
     headers['Content-Length'] = parts.reduce((sum, p) => sum + part_size(p), 0);
     res.writeHead(status, headers);
     await write_parts(res, parts);
     return;
   }
   let body;
-  if (typeof spec.raw === 'string') body = spec.raw;
-  else if ('json' in spec) body = JSON.stringify(spec.json) ?? 'null';
+  if (typeof plan.raw === 'string') body = plan.raw;
+  else if ('json' in plan) body = JSON.stringify(plan.json) ?? 'null';
   else body = JSON.stringify(default_body);
   headers['Content-Length'] = Buffer.byteLength(body, 'utf8');
   res.writeHead(status, headers);

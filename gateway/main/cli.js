@@ -66,7 +66,7 @@
 //       mode_answer    answer of POST /local/mode; shortcuts navigate ("{app}" is
 //                      filled in) and origins
 //       picked_answer  answer of POST /local/workspace/picked
-//       An answer spec may instead (or also) give:
+//       An answer plan may instead (or also) give:
 //         status (200), content_type, json (any value as the body), raw (body text
 //         exactly), parts ([{"text","repeat"}] streamed: huge or deeply nested bodies),
 //         delay_ms, hang (true: never answer), socket (text written to the bare

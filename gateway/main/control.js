@@ -41,15 +41,15 @@ function watch(file, out_fd) {
       const n = fs.readSync(fd, chunk, 0, Math.min(READ_CHUNK, size - offset), offset);
       if (n <= 0) break;
       offset += n;
-      const piece = chunk.subarray(0, n);
-      const end = piece.lastIndexOf(0x0a);
+      const got = chunk.subarray(0, n);
+      const end = got.lastIndexOf(0x0a);
       if (end < 0) {
-        pending.push(Buffer.from(piece)); // a long line: keep its pieces, join once
+        pending.push(Buffer.from(got)); // a long line: keep its parts, join once
         continue;
       }
-      pending.push(piece.subarray(0, end + 1));
+      pending.push(got.subarray(0, end + 1));
       write_all(out_fd, Buffer.concat(pending));
-      pending = [Buffer.from(piece.subarray(end + 1))];
+      pending = [Buffer.from(got.subarray(end + 1))];
     }
   }
 

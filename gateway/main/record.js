@@ -19,11 +19,11 @@ function record(entry) {
 function parse_cookies(header) {
   const cookies = {};
   if (typeof header !== 'string') return cookies;
-  for (const piece of header.split(';')) {
-    const eq = piece.indexOf('=');
+  for (const pair of header.split(';')) {
+    const eq = pair.indexOf('=');
     if (eq < 0) continue;
-    const name = piece.slice(0, eq).trim();
-    if (name && !(name in cookies)) cookies[name] = piece.slice(eq + 1).trim();
+    const name = pair.slice(0, eq).trim();
+    if (name && !(name in cookies)) cookies[name] = pair.slice(eq + 1).trim();
   }
   return cookies;
 }

@@ -61,15 +61,15 @@ function plain(res, status, json, extra = {}) {
   res.end(body);
 }
 
-// Built-in answers and their shortcuts (members of an answer spec beside those of
+// Built-in answers and their shortcuts (members of an answer plan beside those of
 // answer.js).
-function settings_body(spec) {
-  const s = spec && typeof spec === 'object' ? spec : {};
+function settings_body(plan) {
+  const s = plan && typeof plan === 'object' ? plan : {};
   return { code: 200, data: { DefaultOrigin: s.DefaultOrigin ?? '', Origins: s.Origins ?? [] } };
 }
 
-function mode_body(spec, request) {
-  const s = spec && typeof spec === 'object' ? spec : {};
+function mode_body(plan, request) {
+  const s = plan && typeof plan === 'object' ? plan : {};
   const app = request && typeof request.app === 'string' ? request.app : '';
   if ('origins' in s && !('navigate' in s)) return { code: 200, data: { origins: s.origins } };
   const target = typeof s.navigate === 'string' ? s.navigate : 'https://chat.example.test/chat?app={app}';
@@ -78,15 +78,15 @@ function mode_body(spec, request) {
 
 async function api(req, res, route, text) {
   if (route === 'GET /local/settings') {
-    const spec = scenario.next_answer('settings');
-    return answer.send(req, res, spec, settings_body(spec));
+    const plan = scenario.next_answer('settings');
+    return answer.send(req, res, plan, settings_body(plan));
   }
   if (route === 'POST /local/mode') {
-    const spec = scenario.next_answer('mode_answer');
-    return answer.send(req, res, spec, mode_body(spec, parse_json(text)));
+    const plan = scenario.next_answer('mode_answer');
+    return answer.send(req, res, plan, mode_body(plan, parse_json(text)));
   }
-  const spec = scenario.next_answer('picked_answer');
-  return answer.send(req, res, spec, { code: 200 });
+  const plan = scenario.next_answer('picked_answer');
+  return answer.send(req, res, plan, { code: 200 });
 }
 
 function serve_page(req, res, path, query) {
