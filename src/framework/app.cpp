@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "base/panic.h"
@@ -14,6 +15,13 @@
 
 namespace trevani::fw {
 namespace {
+
+// The installed executable as it was at start: an update swaps new files in
+// under this path, while /proc/self/exe goes on naming the old file.
+const Result<std::string>& installed_executable() {
+  static const Result<std::string> path = platform::executable_path();
+  return path;
+}
 
 void send_run_event(AppState& state, const RunEvent& event) {
   if (state.run_handler) {
@@ -115,7 +123,7 @@ Status AppHandle::set_app_menu(const MenuBar& menu, MenuEventHandler handler) co
 void AppHandle::exit(int code) const { request_exit(state_, code, false); }
 
 void AppHandle::restart() const {
-  auto program = platform::executable_path();
+  const auto& program = installed_executable();
   {
     std::lock_guard guard(state_->restart_lock);
     state_->restart_program = program ? *program : std::string("/proc/self/exe");
@@ -125,7 +133,11 @@ void AppHandle::restart() const {
   while (true) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-Result<std::string> AppHandle::resource_dir() const { return platform::executable_dir(); }
+Result<std::string> AppHandle::resource_dir() const {
+  const auto& program = installed_executable();
+  if (!program) return program;
+  return std::filesystem::path(*program).parent_path().string();
+}
 
 Result<std::string> AppHandle::app_data_dir() const {
   auto base = platform::user_data_dir();
@@ -157,6 +169,7 @@ Builder& Builder::setup(SetupHook hook) {
 }
 
 Result<App> Builder::build(AppContext context) {
+  (void)installed_executable();  // pinned before anything can replace it
   auto state = std::make_shared<AppState>();
   state->context = std::move(context);
   state->setup = std::move(setup_);

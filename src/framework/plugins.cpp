@@ -49,7 +49,6 @@ std::unique_ptr<Plugin> single_instance_plugin(SecondStartCallback callback) {
   return std::make_unique<SingleInstancePlugin>(std::move(callback));
 }
 std::unique_ptr<Plugin> dialog_plugin() { return std::make_unique<ServicePlugin>("dialog"); }
-std::unique_ptr<Plugin> updater_plugin() { return std::make_unique<ServicePlugin>("updater"); }
 std::unique_ptr<Plugin> opener_plugin() { return std::make_unique<ServicePlugin>("opener"); }
 
 }  // namespace trevani::fw

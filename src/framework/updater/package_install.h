@@ -1,0 +1,31 @@
+#pragma once
+// Installing a verified update package over the install folder (the folder
+// of the installed executable): unpack beside it, check the result, swap.
+
+#include <string>
+
+#include "base/result.h"
+#include "framework/updater/folder_swap.h"
+#include "framework/updater/package_limits.h"
+
+namespace trevani::fw {
+
+struct InstallTarget {
+  /// The install folder, absolute.
+  std::string dir;
+  /// The executable the new version must hold at its top, e.g. "trevani".
+  std::string executable_name;
+};
+
+/// Fails with the reason when dir or the folder holding it is not writable.
+Status check_install_folder_writable(const std::string& dir);
+
+/// Unpacks package beside the install folder and swaps it in. On failure the
+/// install folder is untouched and the staged copy removed.
+Status install_package(const std::string& package, const InstallTarget& target,
+                       const PackageLimits& limits, const SwapSteps& steps = SwapSteps::system());
+
+/// Cleans up after an interrupted install; safe to call at any time.
+Status recover_install_folder(const std::string& dir);
+
+}  // namespace trevani::fw

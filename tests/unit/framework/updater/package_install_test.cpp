@@ -1,0 +1,216 @@
+#include "framework/updater/package_install.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "framework/updater/folder_swap.h"
+#include "framework/updater/updater_fixtures.h"
+
+namespace trevani::fw {
+namespace {
+
+using test::TempDir;
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::make_app_folder(app(), "2.0.0");
+    test::make_app_folder(dir_ / "new", "2.1.0");
+    test::write_file(dir_ / "new/MARKER", "new build");
+    test::pack_folder(dir_ / "new", package());
+    old_listing_ = test::folder_listing(app());
+    new_listing_ = test::folder_listing(dir_ / "new");
+  }
+  std::string app() const { return dir_ / "app"; }
+  std::string package() const { return dir_ / "new.tar.gz"; }
+  InstallTarget target() const { return {app(), "trevani"}; }
+  bool leftovers() const {
+    return std::filesystem::exists(staged_folder(app())) || std::filesystem::exists(retired_folder(app()));
+  }
+
+  TempDir dir_;
+  std::string old_listing_, new_listing_;
+};
+
+TEST_F(InstallTest, SwapsTheNewVersionIn) {
+  auto status = install_package(package(), target(), {});
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(test::folder_listing(app()), new_listing_);
+  EXPECT_FALSE(leftovers());
+}
+
+TEST_F(InstallTest, FallsBackToTwoRenamesWithoutExchange) {
+  auto steps = SwapSteps::system();
+  steps.exchange = [](const std::string&, const std::string&) { return errno = EINVAL, -1; };
+  auto status = install_package(package(), target(), {}, steps);
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(test::folder_listing(app()), new_listing_);
+  EXPECT_FALSE(leftovers());
+}
+
+TEST_F(InstallTest, RollsBackWhenTheNewVersionCannotBeRenamedIn) {
+  auto steps = SwapSteps::system();
+  steps.exchange = [](const std::string&, const std::string&) { return errno = EINVAL, -1; };
+  int renames = 0;
+  auto real = steps.rename;
+  steps.rename = [&](const std::string& from, const std::string& to) {
+    if (++renames == 2) return errno = EIO, -1;  // staged → install folder
+    return real(from, to);
+  };
+  auto status = install_package(package(), target(), {}, steps);
+  EXPECT_EQ(status.error(), "cannot put the new version in place: Input/output error");
+  EXPECT_EQ(renames, 3);
+  EXPECT_EQ(test::folder_listing(app()), old_listing_);
+  EXPECT_FALSE(leftovers());
+}
+
+TEST_F(InstallTest, RefusesAPackageWithoutTheExecutable) {
+  std::filesystem::remove(dir_ / "new/trevani");
+  test::pack_folder(dir_ / "new", package());
+  auto status = install_package(package(), target(), {});
+  EXPECT_EQ(status.error(), "the package holds no executable trevani at its top");
+  EXPECT_EQ(test::folder_listing(app()), old_listing_);
+  EXPECT_FALSE(leftovers());
+}
+
+TEST_F(InstallTest, AnUnsafePackageLeavesTheAppUntouched) {
+  PackageLimits limits;
+  limits.max_entries = 2;
+  auto status = install_package(package(), target(), limits);
+  EXPECT_EQ(status.error(), "the package holds more than 2 entries");
+  EXPECT_EQ(test::folder_listing(app()), old_listing_);
+  EXPECT_FALSE(leftovers());
+}
+
+TEST_F(InstallTest, AnUnwritableInstallFolderFailsBeforeAnythingIsTouched) {
+  // Root may write anywhere except into immutable folders.
+  bool root = ::geteuid() == 0;
+  auto locked = root ? platform::run_captured({"chattr", {"+i", app()}, std::nullopt, {}, std::nullopt})
+                     : Result<platform::Completed>(platform::Completed{0, "", ""});
+  if (!root) ::chmod(app().c_str(), 0555);
+  if (!locked || !locked->succeeded()) GTEST_SKIP() << "cannot make a folder read-only here";
+  auto status = install_package(package(), target(), {});
+  if (root) test::run_tool("chattr", {"-i", app()});
+  else ::chmod(app().c_str(), 0755);
+  EXPECT_EQ(status.error().rfind("the install folder is not writable: " + app() + ": ", 0), 0u)
+      << status.error();
+  EXPECT_EQ(test::folder_listing(app()), old_listing_);
+  EXPECT_FALSE(leftovers());
+}
+
+TEST_F(InstallTest, RecoversWhatAnInterruptedInstallLeft) {
+  struct Case {
+    const char* name;
+    bool app, staged, retired;
+    const char* expected_version;  // in the install folder afterwards
+  } cases[] = {
+      {"unpacking", true, true, false, "2.0.0"},
+      {"removing the old copy", true, false, true, "2.0.0"},
+      {"between the two renames", false, true, true, "2.0.0"},
+      {"nothing left", true, false, false, "2.0.0"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(app());
+    std::filesystem::remove_all(staged_folder(app()));
+    std::filesystem::remove_all(retired_folder(app()));
+    test::make_app_folder(c.app ? app() : retired_folder(app()), "2.0.0");
+    if (c.staged) test::make_app_folder(staged_folder(app()), "2.1.0-partial");
+    if (c.retired && c.app) test::write_file(retired_folder(app()) + "/VERSION", "half removed");
+    auto status = recover_install_folder(app());
+    ASSERT_TRUE(status.ok()) << c.name << ": " << status.error();
+    EXPECT_EQ(test::read_file(app() + "/VERSION"), c.expected_version) << c.name;
+    EXPECT_FALSE(leftovers()) << c.name;
+  }
+}
+
+// Run in a child process by the test below: one install, killed somewhere.
+TEST(InstallChild, InstallsOnePackage) {
+  const char* job = std::getenv("TREVANI_TEST_INSTALL_JOB");
+  if (!job) GTEST_SKIP() << "runs only as the child of InterruptedInstall";
+  std::string text = job;
+  auto bar = text.find('|');
+  auto status = install_package(text.substr(0, bar), {text.substr(bar + 1), "trevani"}, {});
+  ASSERT_TRUE(status.ok()) << status.error();
+}
+
+class InterruptedInstall : public InstallTest {
+ protected:
+  // Starts the child and kills it as soon as cut() holds (checked about every
+  // 100 µs for up to 20 s). False when the child finished first.
+  bool run_child(const std::function<bool()>& cut) {
+    platform::Command command{"/proc/self/exe", {"--gtest_filter=InstallChild.InstallsOnePackage"},
+                              std::nullopt, {{"TREVANI_TEST_INSTALL_JOB", package() + "|" + app()}},
+                              std::nullopt};
+    auto child = platform::spawn_with_pipes(command);
+    EXPECT_TRUE(child.ok());
+    if (!child) return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(child->pid(), &status, WNOHANG) == child->pid()) return false;
+      if (cut()) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    (void)child->terminate();
+    (void)child->wait();
+    return true;
+  }
+  void fresh_old_app() {
+    std::filesystem::remove_all(app());
+    test::make_app_folder(app(), "2.0.0");
+    fill(app());
+  }
+  // Enough files on both sides that unpacking and removing the old copy take a while.
+  static void fill(const std::string& dir) {
+    for (int i = 0; i < 300; ++i)
+      test::write_file(dir + "/gateway/node_modules/m" + std::to_string(i) + ".js", std::string(4000, 'm'));
+  }
+};
+
+TEST_F(InterruptedInstall, NeverLeavesTheFolderHalfReplaced) {
+  fill(dir_ / "new");
+  test::pack_folder(dir_ / "new", package());
+  new_listing_ = test::folder_listing(dir_ / "new");
+  fresh_old_app();
+  old_listing_ = test::folder_listing(app());
+  auto staged = staged_folder(app());
+  auto marker = app() + "/MARKER";
+  struct Stage {
+    const char* name;
+    std::function<bool()> cut;
+    const std::string* expected;
+  } stages[] = {
+      {"while unpacking", [&] { return std::filesystem::exists(staged + "/gateway"); }, &old_listing_},
+      {"while removing the old copy",
+       [&] { return std::filesystem::exists(marker) && std::filesystem::exists(staged); }, &new_listing_},
+      {"at once", [] { return true; }, &old_listing_},
+  };
+  for (const auto& stage : stages) {
+    int cut = 0;
+    for (int run = 0; run < 5; ++run) {
+      fresh_old_app();
+      if (!run_child(stage.cut)) continue;  // finished before the moment came
+      ++cut;
+      auto status = recover_install_folder(app());
+      ASSERT_TRUE(status.ok()) << stage.name << ": " << status.error();
+      EXPECT_EQ(test::folder_listing(app()), *stage.expected) << stage.name;
+      EXPECT_FALSE(leftovers()) << stage.name;
+      auto started = test::run_tool(app() + "/trevani", {});
+      EXPECT_EQ(started.out, *stage.expected == old_listing_ ? "2.0.0\n" : "2.1.0\n") << stage.name;
+    }
+    std::printf("killed %s: %d of 5 runs\n", stage.name, cut);
+    EXPECT_GT(cut, 0) << stage.name;
+  }
+}
+
+}  // namespace
+}  // namespace trevani::fw

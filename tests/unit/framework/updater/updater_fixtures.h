@@ -1,0 +1,136 @@
+#pragma once
+// Shared by the updater tests: a temporary folder, files, minisign keys and
+// signatures made with the real minisign tool, and app folders packed with tar.
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+
+namespace trevani::test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "upd-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void write_file(const std::string& path, const std::string& content, mode_t mode = 0644) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  ::chmod(path.c_str(), mode);
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// Runs a tool to its end; a failure fails the test with its output.
+inline platform::Completed run_tool(std::string program, std::vector<std::string> args,
+                                    std::optional<std::string> cwd = std::nullopt) {
+  platform::Command command{std::move(program), std::move(args), std::move(cwd), {}, std::nullopt};
+  auto done = platform::run_captured(command);
+  EXPECT_TRUE(done.ok()) << (done.ok() ? "" : done.error());
+  if (!done.ok()) return {};
+  EXPECT_TRUE(done->succeeded()) << command.program << ": " << done->err;
+  return *done;
+}
+
+struct MinisignKeys {
+  std::string public_file, secret_file;
+};
+
+/// A key pair without a password.
+inline MinisignKeys make_minisign_keys(const TempDir& dir, const std::string& name) {
+  MinisignKeys keys{dir / (name + ".pub"), dir / (name + ".key")};
+  run_tool("minisign", {"-G", "-W", "-f", "-p", keys.public_file, "-s", keys.secret_file});
+  return keys;
+}
+
+/// Signs file; returns the text of its signature file.
+inline std::string minisign_sign(const MinisignKeys& keys, const std::string& file,
+                                 const std::string& trusted_comment, bool legacy = false) {
+  std::string out = file + ".minisig";
+  std::vector<std::string> args{"-S", "-s", keys.secret_file, "-m", file, "-x", out,
+                                "-t", trusted_comment};
+  if (legacy) args.push_back("-l");
+  run_tool("minisign", args);
+  return read_file(out);
+}
+
+/// The update public key setting (base64 of the .pub text) for keys.
+inline std::string pubkey_setting(const MinisignKeys& keys) {
+  auto done = run_tool("bash", {std::string(TEST_SOURCE_DIR) + "/scripts/pubkey-setting.sh",
+                                keys.public_file});
+  return done.out;
+}
+
+inline std::string base64_of(const std::string& text) {
+  std::string out(sodium_base64_encoded_len(text.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()),
+                    text.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);  // the terminating NUL
+  return out;
+}
+
+/// A small app folder: an executable "trevani", a gateway file and a version marker.
+inline void make_app_folder(const std::string& dir, const std::string& version) {
+  write_file(dir + "/trevani", "#!/bin/sh\necho " + version + "\n", 0755);
+  write_file(dir + "/gateway/main/cli.js", "// gateway " + version + "\n");
+  write_file(dir + "/VERSION", version);
+}
+
+/// Packs the contents of dir as a .tar.gz.
+inline void pack_folder(const std::string& dir, const std::string& out,
+                        std::vector<std::string> extra = {}) {
+  std::vector<std::string> args{"-C", dir, "-czf", out};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(".");
+  run_tool("tar", args);
+}
+
+/// Every path below dir with its content ("<link> -> target" for links), sorted.
+inline std::string folder_listing(const std::string& dir) {
+  std::vector<std::string> lines;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    auto rel = std::filesystem::relative(entry.path(), dir).string();
+    if (entry.is_symlink()) lines.push_back(rel + " -> " + std::filesystem::read_symlink(entry.path()).string());
+    else if (entry.is_regular_file()) lines.push_back(rel + ": " + read_file(entry.path().string()));
+    else lines.push_back(rel + "/");
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
+}  // namespace trevani::test
