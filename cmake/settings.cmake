@@ -14,4 +14,4 @@ set(TREVANI_NODE_SHA256 "472655581fb851559730c48763e0c9d3bc25975c59d518003fc0849
 set(TREVANI_TEST_UPDATE_PORT "" CACHE STRING "Port of the update service the end-to-end tests run")
 
 configure_file(${CMAKE_SOURCE_DIR}/src/config/build_settings.h.in
-               ${CMAKE_BINARY_DIR}/generated/config/build_settings.h @ONLY)
+               ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

@@ -1,7 +1,7 @@
 #include "config/app_context.h"
 
 #include "base/panic.h"
-#include "config/build_settings.h"
+#include "build_settings.h"
 #include "config/capability.h"
 #include "config/page_table.h"
 #include "config/window_icon.h"
