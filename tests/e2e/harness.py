@@ -238,9 +238,11 @@ class Session:
         values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
         return int(values["WIDTH"]), int(values["HEIGHT"])
 
-    def press(self, window, key):
+    def press(self, window, *keys):
+        """Focuses the window, then types the keys into whatever has the focus."""
+        self.xdotool("windowactivate", "--sync", window, check=False)
         self.xdotool("windowfocus", "--sync", window, check=False)
-        self.xdotool("key", "--window", window, key)
+        self.xdotool("key", "--clearmodifiers", *keys)
 
     def screenshot(self, name):
         path = os.path.join(self.artifacts, name)
