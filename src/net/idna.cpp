@@ -152,11 +152,15 @@ bool ace_labels_valid(std::string_view ascii) {
   return true;
 }
 
+// Longer non-ASCII domains fail at once: ICU's time grows with the number of
+// labels times the length (a megabyte of short labels takes a minute).
+constexpr std::size_t kMaxDomainBytes = 64 * 1024;
+
 }  // namespace
 
 std::optional<std::string> unicode_to_ascii(std::string_view domain) {
   const UIDNA* idna = uts46();
-  if (!idna || domain.size() > INT32_MAX / 8) return std::nullopt;
+  if (!idna || domain.size() > kMaxDomainBytes) return std::nullopt;
   std::string input = apply_remaps(domain);
   std::string out(input.size() * 2 + 16, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
