@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/updater/base64.h"
-#include "framework/updater/updater_fixtures.h"
+#include "unit/framework/updater/updater_fixtures.h"
 
 namespace trevani::fw {
 namespace {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/updater/folder_swap.h"
-#include "framework/updater/updater_fixtures.h"
+#include "unit/framework/updater/updater_fixtures.h"
 
 namespace trevani::fw {
 namespace {

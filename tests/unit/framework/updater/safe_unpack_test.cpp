@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/updater/package_unpack.h"
-#include "framework/updater/tar_builder.h"
-#include "framework/updater/updater_fixtures.h"
+#include "unit/framework/updater/tar_builder.h"
+#include "unit/framework/updater/updater_fixtures.h"
 
 namespace trevani::fw {
 namespace {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_text.h"
+#include "framework/updater/updater.h"
 #include "platform/process.h"
 
 namespace trevani::test {
@@ -132,5 +135,80 @@ inline std::string folder_listing(const std::string& dir) {
   for (const auto& line : lines) out += line + "\n";
   return out;
 }
+
+// What the fake update service answers to one address.
+struct FakeAnswer {
+  Result<long> status = 200L;  // an error: the transport fails with that text
+  std::string body;
+  std::optional<std::uint64_t> content_length;  // as announced
+  std::size_t chunk = 300;
+};
+
+class FakeService {
+ public:
+  std::map<std::string, FakeAnswer> answers;
+  std::vector<net::HttpRequest> requests;
+
+  fw::HttpSend sender() {
+    return [this](const net::HttpRequest& request) -> Result<net::HttpResponse> {
+      requests.push_back(request);
+      auto found = answers.find(request.url);
+      if (found == answers.end()) return fail("Could not resolve host");
+      const auto& answer = found->second;
+      if (!answer.status) return fail(answer.status.error());
+      for (std::size_t at = 0; at < answer.body.size(); at += answer.chunk) {
+        auto piece = std::string_view(answer.body).substr(at, answer.chunk);
+        if (!request.on_chunk(piece, answer.content_length)) return fail("Callback aborted");
+      }
+      net::HttpResponse response;
+      response.status = *answer.status;
+      response.final_url = request.url;
+      return response;
+    };
+  }
+};
+
+inline constexpr char manifest_url[] = "https://updates.test/download/linux/x86_64/latest.json";
+inline constexpr char package_url[] = "https://updates.test/files/trevani-2.1.0-linux-x86_64.tar.gz";
+
+/// An installed app 2.0.0, a signed package of 2.1.0 (with a MARKER file) and
+/// a fake update service that offers it.
+class ReleaseFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    keys_ = make_minisign_keys(dir_, "release");
+    make_app_folder(app(), "2.0.0");
+    make_app_folder(dir_ / "new", "2.1.0");
+    write_file(dir_ / "new/MARKER", "new build");
+    pack_folder(dir_ / "new", dir_ / "package.tar.gz");
+    package_ = read_file(dir_ / "package.tar.gz");
+    old_listing_ = folder_listing(app());
+    serve_release("2.1.0", sign("version:2.1.0"));
+  }
+
+  std::string app() const { return dir_ / "app"; }
+  std::string sign(const std::string& comment, const MinisignKeys* keys = nullptr) {
+    return base64_of(minisign_sign(keys ? *keys : keys_, dir_ / "package.tar.gz", comment));
+  }
+  void serve_release(const std::string& version, const std::string& signature,
+                     const std::string& notes = "Fixes") {
+    Json manifest = {{"version", version},
+                     {"notes", notes},
+                     {"pub_date", "2026-05-01T00:00:00Z"},
+                     {"platforms", {{"linux-x86_64", {{"url", package_url}, {"signature", signature}}}}}};
+    service_.answers[manifest_url] = {200L, manifest.dump(), std::nullopt, 4096};
+    service_.answers[package_url] = {200L, package_, package_.size(), 300};
+  }
+  Json settings() const {
+    return {{"endpoints", {"https://updates.test/download/{{target}}/{{arch}}/latest.json"}},
+            {"pubkey", pubkey_setting(keys_)},
+            {"requireSignedVersion", true}};
+  }
+
+  TempDir dir_;
+  MinisignKeys keys_;
+  std::string package_, old_listing_;
+  FakeService service_;
+};
 
 }  // namespace trevani::test

@@ -3,79 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "framework/updater/folder_swap.h"
-#include "framework/updater/updater_fixtures.h"
+#include "unit/framework/updater/updater_fixtures.h"
 
 namespace trevani::fw {
 namespace {
 
-using test::TempDir;
+using test::FakeAnswer;
+using test::manifest_url;
+using test::package_url;
 
-constexpr char manifest_url[] = "https://updates.test/download/linux/x86_64/latest.json";
-constexpr char package_url[] = "https://updates.test/files/trevani-2.1.0-linux-x86_64.tar.gz";
-
-// What the fake update service answers to one address.
-struct FakeAnswer {
-  Result<long> status = 200L;  // an error: the transport fails with that text
-  std::string body;
-  std::optional<std::uint64_t> content_length;  // as announced
-  std::size_t chunk = 300;
-};
-
-class FakeService {
- public:
-  std::map<std::string, FakeAnswer> answers;
-  std::vector<net::HttpRequest> requests;
-
-  HttpSend sender() {
-    return [this](const net::HttpRequest& request) -> Result<net::HttpResponse> {
-      requests.push_back(request);
-      auto found = answers.find(request.url);
-      if (found == answers.end()) return fail("Could not resolve host");
-      const auto& answer = found->second;
-      if (!answer.status) return fail(answer.status.error());
-      for (std::size_t at = 0; at < answer.body.size(); at += answer.chunk) {
-        auto piece = std::string_view(answer.body).substr(at, answer.chunk);
-        if (!request.on_chunk(piece, answer.content_length)) return fail("Callback aborted");
-      }
-      net::HttpResponse response;
-      response.status = *answer.status;
-      response.final_url = request.url;
-      return response;
-    };
-  }
-};
-
-class UpdaterTest : public ::testing::Test {
+class UpdaterTest : public test::ReleaseFixture {
  protected:
-  void SetUp() override {
-    keys_ = test::make_minisign_keys(dir_, "release");
-    test::make_app_folder(app(), "2.0.0");
-    test::make_app_folder(dir_ / "new", "2.1.0");
-    test::write_file(dir_ / "new/MARKER", "new build");
-    test::pack_folder(dir_ / "new", dir_ / "package.tar.gz");
-    package_ = test::read_file(dir_ / "package.tar.gz");
-    old_listing_ = test::folder_listing(app());
-    serve_release("2.1.0", sign("version:2.1.0"));
-  }
-
-  std::string app() const { return dir_ / "app"; }
-  std::string sign(const std::string& comment, const test::MinisignKeys* keys = nullptr) {
-    return test::base64_of(test::minisign_sign(keys ? *keys : keys_, dir_ / "package.tar.gz", comment));
-  }
-  void serve_release(const std::string& version, const std::string& signature,
-                     const std::string& notes = "Fixes") {
-    Json manifest = {{"version", version},
-                     {"notes", notes},
-                     {"pub_date", "2026-05-01T00:00:00Z"},
-                     {"platforms", {{"linux-x86_64", {{"url", package_url}, {"signature", signature}}}}}};
-    service_.answers[manifest_url] = {200L, manifest.dump(), std::nullopt, 4096};
-    service_.answers[package_url] = {200L, package_, package_.size(), 300};
-  }
-  Json settings() const {
-    return {{"endpoints", {"https://updates.test/download/{{target}}/{{arch}}/latest.json"}},
-            {"pubkey", test::pubkey_setting(keys_)},
-            {"requireSignedVersion", true}};
-  }
   UpdaterBuilder builder(Json with_settings) {
     UpdaterBuilder b(std::move(with_settings), *Semver::parse("2.0.0"));
     b.timeout(std::chrono::seconds(15))
@@ -95,10 +33,6 @@ class UpdaterTest : public ::testing::Test {
     return update.ok() && *update ? **update : Update{};
   }
 
-  TempDir dir_;
-  test::MinisignKeys keys_;
-  std::string package_, old_listing_;
-  FakeService service_;
   PackageLimits limits_;
 };
 
