@@ -101,8 +101,9 @@ Status Update::download_and_install(const DownloadChunkHandler& on_chunk,
   if (response->status < 200 || response->status > 299)
     return fail("the package download answered with HTTP status " + std::to_string(response->status));
   if (file.content_length && *file.content_length != file.received)
-    return fail("the package download is incomplete: " + std::to_string(file.received) + " of " +
-                std::to_string(*file.content_length) + " bytes");
+    return fail(std::string(file.received < *file.content_length ? "the package download is incomplete: "
+                                                                 : "the package download is longer than announced: ") +
+                std::to_string(file.received) + " of " + std::to_string(*file.content_length) + " bytes");
   file.fd.reset();
   if (on_download_finished) on_download_finished();
   return install(path);

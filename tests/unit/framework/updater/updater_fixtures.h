@@ -142,6 +142,8 @@ struct FakeAnswer {
   std::string body;
   std::optional<std::uint64_t> content_length;  // as announced
   std::size_t chunk = 300;
+  /// Piece sizes in order, in place of equal chunks.
+  std::vector<std::size_t> pieces = {};
 };
 
 class FakeService {
@@ -156,9 +158,14 @@ class FakeService {
       if (found == answers.end()) return fail("Could not resolve host");
       const auto& answer = found->second;
       if (!answer.status) return fail(answer.status.error());
-      for (std::size_t at = 0; at < answer.body.size(); at += answer.chunk) {
-        auto piece = std::string_view(answer.body).substr(at, answer.chunk);
-        if (!request.on_chunk(piece, answer.content_length)) return fail("Callback aborted");
+      auto pieces = answer.pieces;
+      for (std::size_t at = pieces.empty() ? 0 : answer.body.size(); at < answer.body.size(); at += answer.chunk)
+        pieces.push_back(std::min(answer.chunk, answer.body.size() - at));
+      std::size_t at = 0;
+      for (auto size : pieces) {
+        if (!request.on_chunk(std::string_view(answer.body).substr(at, size), answer.content_length))
+          return fail("Callback aborted");
+        at += size;
       }
       net::HttpResponse response;
       response.status = *answer.status;
