@@ -1,0 +1,188 @@
+"""The gateway port guard as a user meets it: a taken port stops the start at a
+warning dialog that lists who holds it; leaving ends the app with 0, force-closing
+ends the holders and the start goes on; a free default port is only logged."""
+
+import os
+import re
+import socket
+import subprocess
+import sys
+import time
+
+from harness import Session, end_process, main, wait_for
+
+SILENT = {"ready_line": None}  # a gateway that never says it is ready: the boot window stays
+
+# A holder of the test's own: a separate process, so that force-close can end it.
+LISTENER = """
+import socket, sys, time
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1])))
+s.listen(4)
+print("listening", flush=True)
+time.sleep(300)
+"""
+
+
+def hold_port(port):
+    proc = subprocess.Popen([sys.executable, "-c", LISTENER, str(port)], stdout=subprocess.PIPE,
+                            stdin=subprocess.DEVNULL)
+    line = proc.stdout.readline()
+    if line.strip() != b"listening":
+        end_process(proc)
+        raise AssertionError(f"holder did not listen on {port}")
+    return proc
+
+
+def port_is_free(port):
+    with socket.socket() as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            s.bind(("127.0.0.1", port))
+            s.listen(1)
+            return True
+        except OSError:
+            return False
+
+
+def command_name(pid):
+    out = subprocess.run(["ps", "-p", str(pid), "-o", "ucomm="], capture_output=True, text=True,
+                         timeout=10).stdout
+    return out.strip()
+
+
+def dialog_of(session, app, timeout=30):
+    """The window of this app process titled "澄屿" that is not the boot or main window."""
+    def find():
+        out = session.xdotool("search", "--onlyvisible", "--pid", str(app.pid), "--name", "^澄屿$",
+                              check=False)
+        return next((w for w in out.split() if session.geometry(w) != (1320, 880)), None)
+    return wait_for(find, timeout, "the port dialog")
+
+
+# Qt names every widget it hands to accessibility in this logging category; a
+# message box's text is the name of its label "qt_msgbox_label".
+QT_A11Y_LOG = {"QT_LOGGING_RULES": "qt.accessibility.cache=true"}
+A11Y_ENTRY = re.compile(r'name="((?:[^"\\]|\\.)*)" role=(\w+)[^\n]*? obj=(\w+)\(0x[0-9a-f]+'
+                        r'(?:, name = "(\w*)")?')
+
+
+def unquote(text):
+    """Undoes QDebug's quoting of a string."""
+    simple = {"n": "\n", "t": "\t", "r": "\r", '"': '"', "\\": "\\"}
+    return re.sub(r"\\(u[0-9a-fA-F]{4}|x[0-9a-fA-F]+|.)",
+                  lambda m: simple.get(m.group(1), m.group(1)) if len(m.group(1)) == 1
+                  else chr(int(m.group(1)[1:], 16)), text)
+
+
+def dialog_parts(session, app):
+    """What the app's message box shows: its title, its text and its buttons."""
+    def parts():
+        found = {"title": None, "text": None, "buttons": []}
+        for name, role, kind, object_name in A11Y_ENTRY.findall(session.stderr_text(app)):
+            name = unquote(name)
+            if kind == "QMessageBox":
+                found["title"] = name
+            elif object_name == "qt_msgbox_label":
+                found["text"] = name
+            elif kind == "QPushButton" and name not in found["buttons"]:
+                found["buttons"].append(name)
+        return found if found["text"] is not None and len(found["buttons"]) == 2 else None
+    return wait_for(parts, 20, "the dialog's widgets in the accessibility log")
+
+
+def after(lines, first):
+    """The lines from the last occurrence of first on."""
+    at = len(lines) - 1 - lines[::-1].index(first)
+    return lines[at:]
+
+
+def test_leaving_the_dialog_ends_with_zero():
+    for how in ("Escape", "close"):
+        with Session(f"port-leave-{how.lower()}") as s:
+            port = s.gateway_port
+            holder = hold_port(port)
+            try:
+                app = s.start_app({"TREVANI_STANDIN_SCENARIO": s.scenario(SILENT), **QT_A11Y_LOG})
+                s.wait_log(f"端口 {port} 已被占用", exact=True)
+                dialog = dialog_of(s, app)
+                shown = dialog_parts(s, app)
+                assert shown == {"title": "澄屿",
+                                 "text": f"端口 {port} 已被占用：\n{holder.pid} {command_name(holder.pid)}",
+                                 "buttons": ["强制关闭", "退出"]}, shown
+                s.screenshot(f"port-dialog-{how.lower()}.png")
+                assert app.poll() is None, "the start must wait for the answer"
+                if how == "Escape":
+                    s.press(dialog, "Escape")
+                else:
+                    s.close_window(dialog)
+                assert s.wait_exit(app) == 0
+                time.sleep(0.3)  # anything written late would show now
+                assert after(s.log_lines(), f"检查端口 {port}") == \
+                    [f"检查端口 {port}", f"端口 {port} 已被占用"], s.log_lines()
+                assert holder.poll() is None, "leaving must not end the holder"
+            finally:
+                end_process(holder)
+
+
+def test_force_close_ends_the_holder_and_goes_on():
+    with Session("port-force-close") as s:
+        port = s.gateway_port
+        holder = hold_port(port)
+        try:
+            marker_free = subprocess.run(["ps", "-p", str(os.getpid()), "-o", "args="],
+                                         capture_output=True, text=True).stdout
+            assert "Trevani" not in marker_free and "澄屿" not in marker_free, \
+                "the test's own command line would make force-close end the test"
+            app = s.start_app({"TREVANI_STANDIN_SCENARIO": s.scenario(SILENT)})
+            dialog = dialog_of(s, app)
+            s.press(dialog, "Return")
+            assert holder.wait(20) == -9, "the holder must be ended with SIGKILL"
+            s.wait_log("打开启动窗口")
+            window = s.wait_window("^澄屿$")
+            assert s.geometry(window) == (1320, 880)
+            lines = after(s.log_lines(), f"检查端口 {port}")
+            assert lines[:4] == [f"检查端口 {port}", f"端口 {port} 已被占用", f"端口 {port} 可用",
+                                 "打开启动窗口"], lines
+            assert app.poll() is None
+        finally:
+            end_process(holder)
+
+
+def test_default_port_free_is_only_logged():
+    if not port_is_free(8787):
+        print("skip test_default_port_free_is_only_logged: 8787 is taken on this machine")
+        return
+    with Session("port-default") as s:
+        app = s.start_app({"TREVANI_GATEWAY_PORT": None,
+                           "TREVANI_STANDIN_SCENARIO": s.scenario(SILENT)})
+        s.wait_log("打开启动窗口")
+        lines = s.log_lines()
+        port_lines = [l for l in lines if "端口" in l and not l.startswith("网关")]
+        assert port_lines == ["检查端口 8787", "端口 8787 可用"], lines
+        assert lines[3:6] == ["检查端口 8787", "端口 8787 可用", "打开启动窗口"], lines
+        window = s.wait_window("^澄屿$")
+        assert s.geometry(window) == (1320, 880)
+        assert len(s.windows_named("^澄屿$")) == 1, "no dialog beside the boot window"
+        assert app.poll() is None
+
+
+def test_second_copy_meets_the_first_copys_gateway():
+    with Session("port-second-copy") as s:
+        port = s.gateway_port
+        first = s.start_app()
+        s.wait_log("网关就绪 ")
+        gateway = next(int(l.split()[1]) for l in s.log_lines() if l.startswith("网关进程 "))
+        second = s.start_app(QT_A11Y_LOG)
+        dialog = dialog_of(s, second)
+        shown = dialog_parts(s, second)
+        assert shown["text"] == f"端口 {port} 已被占用：\n{gateway} {command_name(gateway)}", shown
+        s.press(dialog, "Escape")
+        assert s.wait_exit(second) == 0
+        assert first.poll() is None, "the first copy must go on"
+
+
+if __name__ == "__main__":
+    main([test_leaving_the_dialog_ends_with_zero, test_force_close_ends_the_holder_and_goes_on,
+          test_default_port_free_is_only_logged, test_second_copy_meets_the_first_copys_gateway])
