@@ -217,23 +217,28 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
+// Lowercases an ASCII domain in place; false when it holds a forbidden
+// domain code point (or is not ASCII, which the caller has ruled out).
+bool lowercase_ascii_domain(std::string& domain) {
+  for (char& ch : domain) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 'A' && c <= 'Z') ch = static_cast<char>(c | 0x20);
+    else if (c >= 0x80 || is_forbidden_domain_code_point(c)) return false;
+  }
+  return true;
+}
+
 // The domain parser with beStrict false: ASCII domains are only lowercased.
 Result<std::string> parse_domain(std::string_view input) {
-  std::string domain;
-  if (input.find('%') != std::string_view::npos) domain = percent_decode(input);
-  else domain.assign(input);
   std::string ascii;
-  if (is_ascii(domain)) {
-    ascii = std::move(domain);
-    for (char& ch : ascii) ch = ascii_lower(ch);
-  } else {
-    auto result = unicode_to_ascii(is_valid_utf8(domain) ? domain : utf8_lossy(domain));
+  if (input.find('%') != std::string_view::npos) ascii = percent_decode(input);
+  else ascii.assign(input);
+  if (!is_ascii(ascii)) {
+    auto result = unicode_to_ascii(is_valid_utf8(ascii) ? ascii : utf8_lossy(ascii));
     if (!result) return host_error("invalid domain");
     ascii = std::move(*result);
   }
-  if (ascii.empty()) return host_error("invalid domain");
-  for (unsigned char c : ascii)
-    if (is_forbidden_domain_code_point(c)) return host_error("invalid domain");
+  if (ascii.empty() || !lowercase_ascii_domain(ascii)) return host_error("invalid domain");
   if (ends_in_a_number(ascii)) return parse_ipv4(ascii);
   return ascii;
 }

@@ -1,7 +1,9 @@
 // The basic URL parser's state machine. It runs on UTF-8 bytes: every
 // percent-encode set holds all non-ASCII code points, so encoding a code
 // point equals encoding its bytes one by one.
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "base/text.h"
 #include "net/host.h"
@@ -21,7 +23,25 @@ namespace {
 constexpr int kEof = -1;
 
 bool is_c0_control_or_space(unsigned char c) { return c <= 0x20; }
+bool is_scheme_char(unsigned char c) {
+  return is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.';
+}
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
+
+// Bytes that end a run of plain characters, for special URLs and others.
+using ByteTable = std::array<bool, 256>;
+struct StopTables {
+  ByteTable special, other;
+};
+StopTables make_stops(std::string_view bytes) {
+  StopTables t{};
+  for (unsigned char b : bytes) t.special[b] = t.other[b] = true;
+  t.special['\\'] = true;
+  return t;
+}
+const StopTables kAuthorityStops = make_stops("@/?#");
+const StopTables kHostStops = make_stops(":[]/?#");
+const StopTables kSegmentStops = make_stops("/?#");
 
 bool is_special_scheme(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
@@ -53,20 +73,31 @@ bool is_double_dot(std::string_view s) {
          equals_ignoring_case(s, "%2e%2e");
 }
 
-Error invalid(std::string_view what) { return fail("invalid URL: " + std::string(what)); }
+bool is_ascii(std::string_view text) {
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    bits |= word;
+  }
+  for (; i < text.size(); ++i) bits |= static_cast<unsigned char>(text[i]);
+  return (bits & 0x8080808080808080ull) == 0;
+}
+
+bool has_tab_or_newline(std::string_view text) {
+  return std::memchr(text.data(), '\t', text.size()) || std::memchr(text.data(), '\n', text.size()) ||
+         std::memchr(text.data(), '\r', text.size());
+}
 
 // Trims C0 controls and spaces at both ends and drops every tab and newline;
 // replaces bytes that are not UTF-8 by U+FFFD. Copies only when it must.
 std::string_view clean_input(std::string_view input, std::string& storage) {
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
-  bool has_tab_or_newline = false;
-  bool ascii = true;
-  for (char ch : input) {
-    has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(ch);
-    ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
-  }
-  if (!has_tab_or_newline && (ascii || is_valid_utf8(input))) return input;
+  const bool ascii = is_ascii(input);
+  const bool strip = !input.empty() && has_tab_or_newline(input);
+  if (!strip && (ascii || is_valid_utf8(input))) return input;
   std::string kept;
   kept.reserve(input.size());
   for (char ch : input)
@@ -79,7 +110,9 @@ std::string_view clean_input(std::string_view input, std::string& storage) {
 
 class UrlParser {
  public:
-  UrlParser(std::string_view input, const Url* base) : in_(input), base_(base) {}
+  UrlParser(std::string_view input, const Url* base) : in_(input), base_(base) {
+    url_.path_segments_.reserve(4);  // one allocation for most paths
+  }
 
   Result<Url> run();
 
@@ -98,17 +131,25 @@ class UrlParser {
   void shorten_path();
   void copy_base_authority();
 
-  // One step of the state machine; an error stops the parse.
-  std::optional<Error> step();
-  std::optional<Error> scheme_state();
-  std::optional<Error> no_scheme_state();
+  // Each step gives false on an error, which stops the parse.
+  bool stop(std::string_view what) { return stop_with("invalid URL: " + std::string(what)); }
+  bool stop_with(std::string text) {
+    error_ = fail(std::move(text));
+    return false;
+  }
+
+  bool step();
+  bool scheme_state();
+  bool no_scheme_state();
   void relative_state();
-  std::optional<Error> authority_state();
-  std::optional<Error> host_state();
-  std::optional<Error> port_state();
+  bool authority_state();
+  void take_credentials(std::string_view text);
+  bool host_state();
+  bool set_host(std::string_view text, State next);
+  bool port_state();
   void file_state();
   void file_slash_state();
-  std::optional<Error> file_host_state();
+  bool file_host_state();
   void path_start_state();
   void path_state();
   void opaque_path_state();
@@ -123,12 +164,13 @@ class UrlParser {
   std::ptrdiff_t mark_ = 0;  // where the authority or host text began
   bool at_sign_seen_ = false, inside_brackets_ = false, password_token_seen_ = false;
   std::uint32_t port_value_ = 0;
+  Error error_;
   bool port_digits_ = false;
 };
 
 Result<Url> UrlParser::run() {
   for (;; ++p_) {
-    if (auto error = step()) return std::move(*error);
+    if (!step()) return std::move(error_);
     if (p_ >= n()) break;
   }
   return std::move(url_);
@@ -148,7 +190,7 @@ void UrlParser::copy_base_authority() {
   url_.port_ = base_->port_;
 }
 
-std::optional<Error> UrlParser::step() {
+bool UrlParser::step() {
   const int ch = c();
   switch (state_) {
     case State::scheme_start:
@@ -159,7 +201,7 @@ std::optional<Error> UrlParser::step() {
         state_ = State::no_scheme;
         --p_;
       }
-      return std::nullopt;
+      return true;
     case State::scheme:
       return scheme_state();
     case State::no_scheme:
@@ -172,7 +214,7 @@ std::optional<Error> UrlParser::step() {
         state_ = State::relative;
         --p_;
       }
-      return std::nullopt;
+      return true;
     case State::path_or_authority:
       if (ch == '/') {
         state_ = State::authority;
@@ -181,10 +223,10 @@ std::optional<Error> UrlParser::step() {
         state_ = State::path;
         --p_;
       }
-      return std::nullopt;
+      return true;
     case State::relative:
       relative_state();
-      return std::nullopt;
+      return true;
     case State::relative_slash:
       if (special_ && (ch == '/' || ch == '\\')) {
         state_ = State::special_authority_ignore_slashes;
@@ -196,7 +238,7 @@ std::optional<Error> UrlParser::step() {
         state_ = State::path;
         --p_;
       }
-      return std::nullopt;
+      return true;
     case State::special_authority_slashes:
       if (ch == '/' && remaining().substr(0, 1) == "/") {
         state_ = State::special_authority_ignore_slashes;
@@ -205,14 +247,14 @@ std::optional<Error> UrlParser::step() {
         state_ = State::special_authority_ignore_slashes;
         --p_;
       }
-      return std::nullopt;
+      return true;
     case State::special_authority_ignore_slashes:
       if (ch != '/' && ch != '\\') {
         state_ = State::authority;
         mark_ = p_;
         --p_;
       }
-      return std::nullopt;
+      return true;
     case State::authority:
       return authority_state();
     case State::host:
@@ -221,21 +263,21 @@ std::optional<Error> UrlParser::step() {
       return port_state();
     case State::file:
       file_state();
-      return std::nullopt;
+      return true;
     case State::file_slash:
       file_slash_state();
-      return std::nullopt;
+      return true;
     case State::file_host:
       return file_host_state();
     case State::path_start:
       path_start_state();
-      return std::nullopt;
+      return true;
     case State::path:
       path_state();
-      return std::nullopt;
+      return true;
     case State::opaque_path:
       opaque_path_state();
-      return std::nullopt;
+      return true;
     case State::query: {
       // Up to "#" or the end in one go: the query has no other delimiter.
       std::string_view rest = from_pointer();
@@ -249,27 +291,29 @@ std::optional<Error> UrlParser::step() {
         url_.fragment_.emplace();
         state_ = State::fragment;
       }
-      return std::nullopt;
+      return true;
     }
     case State::fragment:
       append_encoded(*url_.fragment_, from_pointer(), fragment_set());
       p_ = n();
-      return std::nullopt;
+      return true;
   }
-  return std::nullopt;
+  return true;
 }
 
-std::optional<Error> UrlParser::scheme_state() {
+bool UrlParser::scheme_state() {
   const int ch = c();
-  if (ch != kEof && (is_ascii_alphanumeric(ch) || ch == '+' || ch == '-' || ch == '.')) {
-    buffer_.push_back(ascii_lower(static_cast<char>(ch)));
-    return std::nullopt;
+  if (ch != kEof && is_scheme_char(ch)) {
+    while (p_ < n() && is_scheme_char(static_cast<unsigned char>(in_[p_])))
+      buffer_.push_back(ascii_lower(in_[p_++]));
+    --p_;
+    return true;
   }
   if (ch != ':') {
     buffer_.clear();
     state_ = State::no_scheme;
     p_ = -1;
-    return std::nullopt;
+    return true;
   }
   set_scheme(std::move(buffer_));
   buffer_.clear();
@@ -286,12 +330,12 @@ std::optional<Error> UrlParser::scheme_state() {
     url_.opaque_path_.emplace();
     state_ = State::opaque_path;
   }
-  return std::nullopt;
+  return true;
 }
 
-std::optional<Error> UrlParser::no_scheme_state() {
+bool UrlParser::no_scheme_state() {
   const int ch = c();
-  if (!base_ || (base_->has_opaque_path() && ch != '#')) return invalid("missing scheme");
+  if (!base_ || (base_->has_opaque_path() && ch != '#')) return stop("missing scheme");
   if (base_->has_opaque_path()) {
     set_scheme(base_->scheme_);
     url_.opaque_path_ = base_->opaque_path_;
@@ -305,7 +349,7 @@ std::optional<Error> UrlParser::no_scheme_state() {
     state_ = State::file;
     --p_;
   }
-  return std::nullopt;
+  return true;
 }
 
 void UrlParser::relative_state() {
@@ -334,67 +378,77 @@ void UrlParser::relative_state() {
   }
 }
 
-std::optional<Error> UrlParser::authority_state() {
-  const int ch = c();
-  if (ch == '@') {
-    std::string_view text = in_.substr(mark_, p_ - mark_);
-    if (at_sign_seen_) {
-      (password_token_seen_ ? url_.password_ : url_.username_) += "%40";
+// Runs from the authority's start to its end in one call; an "@" hands
+// what came before it to the credentials.
+bool UrlParser::authority_state() {
+  const ByteTable& stops = special_ ? kAuthorityStops.special : kAuthorityStops.other;
+  for (;; ++p_) {
+    while (p_ < n() && !stops[static_cast<unsigned char>(in_[p_])]) ++p_;
+    if (c() == '@') {
+      take_credentials(in_.substr(mark_, p_ - mark_));
+      mark_ = p_ + 1;
+      continue;
     }
-    at_sign_seen_ = true;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == ':' && !password_token_seen_) {
-        password_token_seen_ = true;
-        continue;
-      }
-      std::string& target = password_token_seen_ ? url_.password_ : url_.username_;
-      // Encode the run up to the next ":" (or the end) at once.
-      std::size_t end = password_token_seen_ ? text.size() : text.find(':', i);
-      if (end == std::string_view::npos) end = text.size();
-      append_encoded(target, text.substr(i, end - i), userinfo_set());
-      i = end - 1;
-    }
-    mark_ = p_ + 1;
-  } else if (is_authority_end(ch)) {
-    if (at_sign_seen_ && p_ == mark_) return invalid("missing host");
+    if (at_sign_seen_ && p_ == mark_) return stop("missing host");
     p_ = mark_ - 1;
     state_ = State::host;
-    mark_ = p_ + 1;
+    return true;
   }
-  return std::nullopt;
 }
 
-std::optional<Error> UrlParser::host_state() {
-  const int ch = c();
-  if (ch == ':' && !inside_brackets_) {
-    if (p_ == mark_) return invalid("missing host");
-    auto host = parse_host(in_.substr(mark_, p_ - mark_), !special_);
-    if (!host) return Error{host.error()};
-    url_.host_ = std::move(host.value());
-    state_ = State::port;
-  } else if (is_authority_end(ch)) {
-    --p_;
-    if (special_ && p_ + 1 == mark_) return invalid("missing host");
-    auto host = parse_host(in_.substr(mark_, p_ + 1 - mark_), !special_);
-    if (!host) return Error{host.error()};
-    url_.host_ = std::move(host.value());
-    state_ = State::path_start;
-  } else {
+void UrlParser::take_credentials(std::string_view text) {
+  if (at_sign_seen_) (password_token_seen_ ? url_.password_ : url_.username_) += "%40";
+  at_sign_seen_ = true;
+  if (!password_token_seen_) {
+    std::size_t colon = text.find(':');
+    append_encoded(url_.username_, text.substr(0, colon), userinfo_set());
+    if (colon == std::string_view::npos) return;
+    password_token_seen_ = true;
+    text.remove_prefix(colon + 1);
+  }
+  append_encoded(url_.password_, text, userinfo_set());
+}
+
+bool UrlParser::host_state() {
+  const ByteTable& stops = special_ ? kHostStops.special : kHostStops.other;
+  for (;; ++p_) {
+    while (p_ < n() && !stops[static_cast<unsigned char>(in_[p_])]) ++p_;
+    const int ch = c();
+    if (ch == ':' && !inside_brackets_) {
+      if (p_ == mark_) return stop("missing host");
+      return set_host(in_.substr(mark_, p_ - mark_), State::port);
+    }
+    if (is_authority_end(ch)) {
+      if (special_ && p_ == mark_) return stop("missing host");
+      bool ok = set_host(in_.substr(mark_, p_ - mark_), State::path_start);
+      --p_;
+      return ok;
+    }
     if (ch == '[') inside_brackets_ = true;
     if (ch == ']') inside_brackets_ = false;
   }
-  return std::nullopt;
 }
 
-std::optional<Error> UrlParser::port_state() {
+bool UrlParser::set_host(std::string_view text, State next) {
+  auto host = parse_host(text, !special_);
+  if (!host) return stop_with(host.error());
+  url_.host_ = std::move(host.value());
+  state_ = next;
+  return true;
+}
+
+bool UrlParser::port_state() {
   const int ch = c();
   if (ch != kEof && is_ascii_digit(ch)) {
     port_digits_ = true;
-    port_value_ = port_value_ * 10 + (ch - '0');
-    if (port_value_ > 65535) return invalid("port out of range");
-    return std::nullopt;
+    for (; p_ < n() && is_ascii_digit(in_[p_]); ++p_) {
+      port_value_ = port_value_ * 10 + (in_[p_] - '0');
+      if (port_value_ > 65535) return stop("port out of range");
+    }
+    --p_;
+    return true;
   }
-  if (!is_authority_end(ch)) return invalid("invalid port");
+  if (!is_authority_end(ch)) return stop("invalid port");
   if (port_digits_) {
     auto port = static_cast<std::uint16_t>(port_value_);
     if (default_port(url_.scheme_) == port) url_.port_.reset();
@@ -402,7 +456,7 @@ std::optional<Error> UrlParser::port_state() {
   }
   state_ = State::path_start;
   --p_;
-  return std::nullopt;
+  return true;
 }
 
 void UrlParser::file_state() {
@@ -451,9 +505,9 @@ void UrlParser::file_slash_state() {
   --p_;
 }
 
-std::optional<Error> UrlParser::file_host_state() {
+bool UrlParser::file_host_state() {
   const int ch = c();
-  if (!(is_path_end(ch) || ch == '\\' || ch == '?' || ch == '#')) return std::nullopt;
+  if (!(is_path_end(ch) || ch == '\\' || ch == '?' || ch == '#')) return true;
   --p_;
   std::string_view text = in_.substr(mark_, p_ + 1 - mark_);
   if (is_windows_drive_letter(text)) {
@@ -464,12 +518,12 @@ std::optional<Error> UrlParser::file_host_state() {
     state_ = State::path_start;
   } else {
     auto host = parse_host(text, !special_);
-    if (!host) return Error{host.error()};
+    if (!host) return stop_with(host.error());
     if (host.value() == "localhost") host.value().clear();
     url_.host_ = std::move(host.value());
     state_ = State::path_start;
   }
-  return std::nullopt;
+  return true;
 }
 
 void UrlParser::path_start_state() {
@@ -489,38 +543,36 @@ void UrlParser::path_start_state() {
   }
 }
 
+// Runs segment by segment up to "?", "#" or the end in one call.
 void UrlParser::path_state() {
-  const int ch = c();
-  if (!(is_path_end(ch) || ch == '?' || ch == '#')) {
-    // Take the whole segment at once: up to the next delimiter.
-    std::ptrdiff_t end = p_;
-    while (end < n()) {
-      char d = in_[end];
-      if (d == '/' || d == '?' || d == '#' || (special_ && d == '\\')) break;
-      ++end;
-    }
-    append_encoded(buffer_, in_.substr(p_, end - p_), path_set());
-    p_ = end - 1;
-    return;
-  }
   auto& path = url_.path_segments_;
-  const bool slash = ch == '/' || (special_ && ch == '\\');
-  if (is_double_dot(buffer_)) {
-    shorten_path();
-    if (!slash) path.emplace_back();
-  } else if (is_single_dot(buffer_)) {
-    if (!slash) path.emplace_back();
-  } else {
-    if (url_.scheme_ == "file" && path.empty() && is_windows_drive_letter(buffer_)) buffer_[1] = ':';
-    path.push_back(std::move(buffer_));
-  }
-  buffer_.clear();
-  if (ch == '?') {
-    url_.query_.emplace();
-    state_ = State::query;
-  } else if (ch == '#') {
-    url_.fragment_.emplace();
-    state_ = State::fragment;
+  const ByteTable& stops = special_ ? kSegmentStops.special : kSegmentStops.other;
+  const EncodeSet& encode = path_set();
+  for (;; ++p_) {
+    std::ptrdiff_t end = p_;
+    while (end < n() && !stops[static_cast<unsigned char>(in_[end])]) ++end;
+    append_encoded(buffer_, in_.substr(p_, end - p_), encode);
+    p_ = end;
+    const int ch = c();
+    const bool slash = ch == '/' || (special_ && ch == '\\');
+    if (is_double_dot(buffer_)) {
+      shorten_path();
+      if (!slash) path.emplace_back();
+    } else if (is_single_dot(buffer_)) {
+      if (!slash) path.emplace_back();
+    } else {
+      if (url_.scheme_ == "file" && path.empty() && is_windows_drive_letter(buffer_)) buffer_[1] = ':';
+      path.push_back(std::move(buffer_));
+    }
+    buffer_.clear();
+    if (ch == '?') {
+      url_.query_.emplace();
+      state_ = State::query;
+    } else if (ch == '#') {
+      url_.fragment_.emplace();
+      state_ = State::fragment;
+    }
+    if (!slash) return;
   }
 }
 
