@@ -6,25 +6,29 @@
 
 namespace trevani::fw {
 
+TaskPool::TaskPool(std::size_t max_threads) : shared_(std::make_shared<Shared>()) {
+  shared_->max_threads = max_threads;
+}
+
 void TaskPool::push(std::function<void()> task) {
-  std::unique_lock guard(lock_);
-  queue_.push_back(std::move(task));
-  if (idle_ == 0 && threads_ < max_threads_) {
-    ++threads_;
-    std::thread([this] { work(); }).detach();
+  std::unique_lock guard(shared_->lock);
+  shared_->queue.push_back(std::move(task));
+  if (shared_->idle == 0 && shared_->threads < shared_->max_threads) {
+    ++shared_->threads;
+    std::thread(work, shared_).detach();
   } else {
-    ready_.notify_one();
+    shared_->ready.notify_one();
   }
 }
 
-void TaskPool::work() {
-  std::unique_lock guard(lock_);
+void TaskPool::work(std::shared_ptr<Shared> shared) {
+  std::unique_lock guard(shared->lock);
   while (true) {
-    ++idle_;
-    ready_.wait(guard, [this] { return !queue_.empty(); });
-    --idle_;
-    auto task = std::move(queue_.front());
-    queue_.pop_front();
+    ++shared->idle;
+    shared->ready.wait(guard, [&] { return !shared->queue.empty(); });
+    --shared->idle;
+    auto task = std::move(shared->queue.front());
+    shared->queue.pop_front();
     guard.unlock();
     run_catching_panic(task);
     guard.lock();

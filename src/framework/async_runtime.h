@@ -5,23 +5,29 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace trevani::fw {
 
 class TaskPool {
  public:
-  TaskPool(std::size_t max_threads) : max_threads_(max_threads) {}
+  explicit TaskPool(std::size_t max_threads);
   void push(std::function<void()> task);
 
  private:
-  void work();
-  std::mutex lock_;  // guards the queue and the counts
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> queue_;
-  std::size_t threads_ = 0;
-  std::size_t idle_ = 0;
-  std::size_t max_threads_;
+  // Owned jointly by the pool and its threads: a thread may still wait on it
+  // after the pool itself is gone.
+  struct Shared {
+    std::mutex lock;  // guards the queue and the counts
+    std::condition_variable ready;
+    std::deque<std::function<void()>> queue;
+    std::size_t threads = 0;
+    std::size_t idle = 0;
+    std::size_t max_threads = 0;
+  };
+  static void work(std::shared_ptr<Shared> shared);
+  std::shared_ptr<Shared> shared_;
 };
 
 class AsyncRuntime {
