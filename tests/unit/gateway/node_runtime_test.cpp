@@ -162,6 +162,9 @@ TEST_F(NodeInstall, DownloadFailuresNameTheClientsError) {
       {"cut short", {.body = "partial", .length_text = "1000"}, "下载 Node 失败：Transferred a partial file"},
       {"hang", {.silent = true}, "下载 Node 失败：Timeout was reached"},
       {"garbage", {.raw = "\x16\x03garbage"}, "下载 Node 失败："},
+      // libcurl refuses a Content-Length that is not a number as a malformed answer.
+      {"bad length", {.body = "x", .length_text = "abc"},
+       "下载 Node 失败：Weird server reply: Invalid Content-Length: value"},
   };
   for (auto& c : cases) {
     TestHttpServer server(c.answer);
