@@ -60,7 +60,9 @@ std::optional<std::string> digest_from_tool_output(std::string_view output) {
 Result<std::string> certutil_sha256(const std::filesystem::path& path) {
   // The file goes in on standard input: sha256sum escapes names that hold a
   // backslash or a line break, and "-" is all it prints for the name.
-  platform::Command command{.program = "sha256sum", .stdin_file = path.string()};
+  platform::Command command;
+  command.program = "sha256sum";
+  command.stdin_file = path.string();
   auto run = platform::run_captured(command);
   if (!run) return fail("校验 Node 失败：" + run.error());
   if (!run->succeeded())

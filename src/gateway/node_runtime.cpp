@@ -87,8 +87,9 @@ Status verify_archive(const fs::path& archive, const fs::path& staging, const No
 
 Status unpack_archive(const fs::path& archive, const fs::path& staging) {
   write_boot_log(format_text("解压 Node {} {}", {"-xf", archive.string()}));
-  platform::Command tar{.program = "tar",
-                        .args = {"-xf", archive.string(), "-C", staging.string(), "--strip-components=1"}};
+  platform::Command tar;
+  tar.program = "tar";
+  tar.args = {"-xf", archive.string(), "-C", staging.string(), "--strip-components=1"};
   auto ran = platform::run_inheriting(tar);
   if (!ran) return fail("解压 Node 失败：" + ran.error());
   std::error_code ignored;
