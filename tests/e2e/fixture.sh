@@ -20,7 +20,8 @@ stop() {
 start() {
   stop
   "$SOURCE_DIR/scripts/node-mirror.sh" "$mirror" >/dev/null
-  "$SOURCE_DIR/scripts/node-mirror.sh" --serve "$port" "$mirror" >/dev/null 2>&1 &
+  # About 1.5 s for the archive: long enough to watch the progress texts.
+  /usr/bin/python3 "$SOURCE_DIR/tests/e2e/mirror_server.py" "$port" "$mirror" 20000000 >/dev/null 2>&1 &
   echo $! >"$pidfile"
   for _ in $(seq 1 100); do
     curl -sf -o /dev/null "$NODE_DIST_BASE/dist/v24.15.0/node-v24.15.0-linux-x64.tar.xz" -r 0-0 && break
