@@ -8,9 +8,13 @@ install(CODE "
   file(MAKE_DIRECTORY \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin)
   file(CREATE_LINK ../${app_dir}/trevani \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/trevani SYMBOLIC)
 ")
-configure_file(${CMAKE_SOURCE_DIR}/packaging/com.calderwyn.agent.desktop.in
-               ${CMAKE_BINARY_DIR}/com.calderwyn.agent.desktop @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/com.calderwyn.agent.desktop DESTINATION share/applications)
+# The desktop entry names the executable by the prefix given at install time.
+install(CODE "
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/com.calderwyn.agent.desktop.in
+                 ${CMAKE_BINARY_DIR}/com.calderwyn.agent.desktop @ONLY)
+  file(INSTALL ${CMAKE_BINARY_DIR}/com.calderwyn.agent.desktop
+       DESTINATION \${CMAKE_INSTALL_PREFIX}/share/applications)
+")
 install(FILES ${CMAKE_SOURCE_DIR}/icons/32x32.png DESTINATION share/icons/hicolor/32x32/apps
         RENAME com.calderwyn.agent.png)
 install(FILES ${CMAKE_SOURCE_DIR}/icons/128x128.png DESTINATION share/icons/hicolor/128x128/apps
