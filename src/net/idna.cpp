@@ -57,11 +57,22 @@ char32_t next_code_point(std::string_view text, std::size_t& i) {
          (b(i - 1) & 0x3F);
 }
 
-std::string apply_remaps(std::string_view domain) {
+// U+1806 is valid in the current table but disallowed in ICU 72's. It goes
+// through ICU as a stand-in with the same properties that matter (Bidi
+// class ON, no joining, no decomposition) that the domain does not hold,
+// and is put back before the Punycode step.
+constexpr char32_t kTodoSoftHyphen = 0x1806;
+constexpr char32_t kStandIns[] = {0x2E1A, 0x30A0, 0x2010};
+
+std::string apply_remaps(std::string_view domain, char32_t stand_in) {
   std::string out;
   out.reserve(domain.size());
   for (std::size_t i = 0; i < domain.size();) {
     char32_t c = next_code_point(domain, i);
+    if (c == kTodoSoftHyphen && stand_in) {
+      append_utf8(out, stand_in);
+      continue;
+    }
     const Remap* hit = nullptr;
     if (c >= 0x04C0) {
       for (const auto& r : kRemaps)
@@ -78,7 +89,9 @@ const UIDNA* uts46() {
   static const UIDNA* instance = [] {
     UErrorCode status = U_ZERO_ERROR;
     UIDNA* idna = uidna_openUTS46(
-        UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, &status);
+        UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE | UIDNA_CHECK_BIDI |
+            UIDNA_CHECK_CONTEXTJ,
+        &status);
     return U_SUCCESS(status) ? idna : nullptr;
   }();
   return instance;
@@ -156,12 +169,111 @@ bool ace_labels_valid(std::string_view ascii) {
 // labels times the length (a megabyte of short labels takes a minute).
 constexpr std::size_t kMaxDomainBytes = 64 * 1024;
 
-}  // namespace
+char punycode_char(std::uint32_t digit) {
+  return static_cast<char>(digit < 26 ? 'a' + digit : '0' + (digit - 26));
+}
 
-std::optional<std::string> unicode_to_ascii(std::string_view domain) {
-  const UIDNA* idna = uts46();
-  if (!idna || domain.size() > kMaxDomainBytes) return std::nullopt;
-  std::string input = apply_remaps(domain);
+std::uint32_t adapt(std::uint64_t delta, std::uint64_t points, bool first) {
+  delta = first ? delta / 700 : delta / 2;
+  delta += delta / points;
+  std::uint32_t k = 0;
+  for (; delta > ((36 - 1) * 26) / 2; k += 36) delta /= 35;
+  return static_cast<std::uint32_t>(k + (36 * delta) / (delta + 38));
+}
+
+// RFC 3492 encoding of one label; nothing on overflow.
+std::optional<std::string> punycode_encode(const std::u32string& label) {
+  std::string out;
+  for (char32_t c : label)
+    if (c < 0x80) out.push_back(static_cast<char>(c));
+  const std::size_t basic = out.size();
+  if (basic) out.push_back('-');
+  std::uint64_t n = 128, delta = 0, handled = basic;
+  std::uint32_t bias = 72;
+  while (handled < label.size()) {
+    std::uint64_t m = UINT32_MAX;
+    for (char32_t c : label)
+      if (c >= n && c < m) m = c;
+    delta += (m - n) * (handled + 1);
+    if (delta > UINT32_MAX) return std::nullopt;
+    n = m;
+    for (char32_t c : label) {
+      if (c < n && ++delta > UINT32_MAX) return std::nullopt;
+      if (c != n) continue;
+      std::uint64_t q = delta;
+      for (std::uint32_t k = 36;; k += 36) {
+        std::uint32_t t = k <= bias ? 1 : (k >= bias + 26 ? 26 : k - bias);
+        if (q < t) break;
+        out.push_back(punycode_char(static_cast<std::uint32_t>(t + (q - t) % (36 - t))));
+        q = (q - t) / (36 - t);
+      }
+      out.push_back(punycode_char(static_cast<std::uint32_t>(q)));
+      bias = adapt(delta, handled + 1, handled == basic);
+      delta = 0;
+      ++handled;
+    }
+    ++delta, ++n;
+  }
+  return out;
+}
+
+// ToASCII as ToUnicode's processing followed by our own Punycode step, for
+// domains whose stand-in has to be put back in between.
+std::optional<std::string> to_ascii_through_unicode(const UIDNA* idna, const std::string& input,
+                                                    char32_t stand_in) {
+  std::string unicode(input.size() + 16, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+  int32_t length = uidna_nameToUnicodeUTF8(idna, input.data(), static_cast<int32_t>(input.size()),
+                                           unicode.data(), static_cast<int32_t>(unicode.size()),
+                                           &info, &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    unicode.assign(static_cast<std::size_t>(length) + 1, '\0');
+    status = U_ZERO_ERROR;
+    info = UIDNA_INFO_INITIALIZER;
+    length = uidna_nameToUnicodeUTF8(idna, input.data(), static_cast<int32_t>(input.size()),
+                                     unicode.data(), static_cast<int32_t>(unicode.size()), &info,
+                                     &status);
+  }
+  if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0) return std::nullopt;
+  unicode.resize(static_cast<std::size_t>(length));
+  std::string out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t dot = unicode.find('.', start);
+    std::string_view text = std::string_view(unicode).substr(start, dot - start);
+    std::u32string label;
+    bool ascii = true;
+    for (std::size_t i = 0; i < text.size();) {
+      char32_t c = next_code_point(text, i);
+      label.push_back(c == stand_in ? kTodoSoftHyphen : c);
+      ascii = ascii && c < 0x80;
+    }
+    if (ascii) {
+      out += text;
+    } else if (auto encoded = punycode_encode(label)) {
+      out += "xn--" + *encoded;
+    } else {
+      return std::nullopt;
+    }
+    if (dot == std::string::npos) break;
+    out.push_back('.');
+    start = dot + 1;
+  }
+  return out;
+}
+
+char32_t pick_stand_in(std::string_view domain) {
+  if (domain.find("\u1806") == std::string_view::npos) return 0;
+  for (char32_t candidate : kStandIns) {
+    std::string utf8;
+    append_utf8(utf8, candidate);
+    if (domain.find(utf8) == std::string_view::npos) return candidate;
+  }
+  return 0;  // all three present: U+1806 stays, and ICU refuses it
+}
+
+std::optional<std::string> icu_to_ascii(const UIDNA* idna, const std::string& input) {
   std::string out(input.size() * 2 + 16, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
@@ -175,10 +287,21 @@ std::optional<std::string> unicode_to_ascii(std::string_view domain) {
     }
     if (U_FAILURE(status) || (info.errors & ~kIgnoredErrors) != 0) return std::nullopt;
     out.resize(static_cast<std::size_t>(length));
-    if (!ace_labels_valid(out)) return std::nullopt;
     return out;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> unicode_to_ascii(std::string_view domain) {
+  const UIDNA* idna = uts46();
+  if (!idna || domain.size() > kMaxDomainBytes) return std::nullopt;
+  const char32_t stand_in = pick_stand_in(domain);
+  std::string input = apply_remaps(domain, stand_in);
+  auto ascii = stand_in ? to_ascii_through_unicode(idna, input, stand_in) : icu_to_ascii(idna, input);
+  if (!ascii || !ace_labels_valid(*ascii)) return std::nullopt;
+  return ascii;
 }
 
 }  // namespace trevani::net

@@ -43,6 +43,12 @@ TEST(Idna, CurrentTableOverIcu72) {
   EXPECT_EQ(unicode_to_ascii("xn--.ß"), std::nullopt);            // decodes to nothing
   EXPECT_EQ(unicode_to_ascii("xn--abc-.ß"), std::nullopt);        // decodes to ASCII only
   EXPECT_EQ(unicode_to_ascii("xn--xn--a-ecp.ß"), std::nullopt);    // decodes to "xn--" again
+  // U+1806 is valid now; ICU 72 refuses it, so it travels as a stand-in.
+  EXPECT_EQ(unicode_to_ascii("a\u1806b"), "xn--ab-h0o");
+  EXPECT_EQ(unicode_to_ascii("\u064a\u1806\u064a"), "xn--mhba337k");
+  EXPECT_EQ(unicode_to_ascii("\u1806\u2e1a.\u00df"), "xn--c6e814i.xn--zca");
+  EXPECT_EQ(unicode_to_ascii("\u1e9e\u1806"), "xn--zca869i");
+  EXPECT_EQ(unicode_to_ascii("a\u200c\u1806b"), std::nullopt);  // CheckJoiners still applies
   EXPECT_EQ(unicode_to_ascii("xn--zca.ß"), "xn--zca.xn--zca");
 }
 
