@@ -90,19 +90,22 @@ bool has_tab_or_newline(std::string_view text) {
          std::memchr(text.data(), '\r', text.size());
 }
 
-// Trims C0 controls and spaces at both ends and drops every tab and newline;
-// replaces bytes that are not UTF-8 by U+FFFD. Copies only when it must.
+// Replaces bytes that are not UTF-8 by U+FFFD (the text becomes a scalar
+// value string), trims C0 controls and spaces at both ends and drops every
+// tab and newline. Copies only when it must.
 std::string_view clean_input(std::string_view input, std::string& storage) {
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
-  const bool ascii = is_ascii(input);
-  const bool strip = !input.empty() && has_tab_or_newline(input);
-  if (!strip && (ascii || is_valid_utf8(input))) return input;
+  if (!is_ascii(input) && !is_valid_utf8(input)) {
+    storage = utf8_lossy(input);
+    input = storage;
+  }
+  if (input.empty() || !has_tab_or_newline(input)) return input;
   std::string kept;
   kept.reserve(input.size());
   for (char ch : input)
     if (!is_tab_or_newline(ch)) kept.push_back(ch);
-  storage = ascii || is_valid_utf8(kept) ? std::move(kept) : utf8_lossy(kept);
+  storage = std::move(kept);
   return storage;
 }
 

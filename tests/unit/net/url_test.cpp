@@ -144,6 +144,8 @@ TEST(Url, BytesThatAreNotUtf8BecomeReplacementCharacters) {
   EXPECT_FALSE(Url::parse("http://\xfe/").ok());
   EXPECT_FALSE(Url::parse("http://%fe/").ok());
   EXPECT_EQ(parse_ok(std::string_view("http://h/\0x", 11)).path(), "/%00x");
+  // Decoding comes before tabs are dropped: the tab still splits the bytes.
+  EXPECT_EQ(parse_ok("http://h/\xc3\t\xa9x").path(), "/%EF%BF%BD%EF%BF%BDx");
 }
 
 TEST(Url, RebasesPathQueryAndFragment) {
