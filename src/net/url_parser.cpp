@@ -124,7 +124,6 @@ class UrlParser {
   std::ptrdiff_t n() const { return static_cast<std::ptrdiff_t>(in_.size()); }
   std::string_view remaining() const { return p_ + 1 < n() ? in_.substr(p_ + 1) : ""; }
   std::string_view from_pointer() const { return p_ < n() ? in_.substr(p_) : ""; }
-  bool special() const { return special_; }
   void set_scheme(std::string scheme) {
     url_.scheme_ = std::move(scheme);
     special_ = is_special_scheme(url_.scheme_);
