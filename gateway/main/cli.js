@@ -41,7 +41,9 @@
 //       {"event":"request", method, path (with query), headers (lower-case names),
 //        cookies (parsed), body (text; null when over 1 MiB), body_bytes,
 //        body_utf8:false + body_base64 for bytes that are not UTF-8, authorized}
-//       each with time_ms. A request is recorded before it is answered.
+//       {"event":"control", fd (1 or 2), bytes, lines}: control-file lines written out
+//       each with time_ms. A request is recorded before it is answered, a control
+//       write just before it is made.
 //   TREVANI_STANDIN_CONTROL   file watched from the ready line on (from
 //       listening on when there is no ready line): each line appended to it goes to
 //       stdout byte for byte, so tests write the later control lines themselves. Lines

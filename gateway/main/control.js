@@ -4,13 +4,21 @@
 // not UTF-8 included. A line goes out once its "\n" has been written; a file that
 // shrinks or is replaced is read again from its start. Changes are seen at once
 // through the folder's change events, with a 20 ms poll behind them in case an
-// event is missed.
+// event is missed. Each write is recorded as {"event":"control", fd, bytes, lines}
+// with the time just before it, so a test can time what the shell does with it.
 const fs = require('fs');
 const nodepath = require('path');
 const { write_all } = require('./output.js');
+const { record } = require('./record.js');
 
 const POLL_MS = 20;
 const READ_CHUNK = 1 << 20;
+
+function count_lines(buf) {
+  let n = 0;
+  for (let at = buf.indexOf(0x0a); at >= 0; at = buf.indexOf(0x0a, at + 1)) n += 1;
+  return n;
+}
 
 function watch(file, out_fd) {
   let offset = 0;
@@ -48,7 +56,9 @@ function watch(file, out_fd) {
         continue;
       }
       pending.push(got.subarray(0, end + 1));
-      write_all(out_fd, Buffer.concat(pending));
+      const lines = Buffer.concat(pending);
+      record({ event: 'control', fd: out_fd, bytes: lines.length, lines: count_lines(lines) });
+      write_all(out_fd, lines);
       pending = [Buffer.from(got.subarray(end + 1))];
     }
   }
