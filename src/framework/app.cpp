@@ -175,6 +175,7 @@ Result<App> Builder::build(AppContext context) {
   state->setup = std::move(setup_);
   backend().take_context(state->context);
   AppHandle handle(state);
+  backend().serve_commands(handle);
   for (auto& plugin : plugins_) {
     if (auto status = plugin->on_build(handle); !status)
       return fail("plugin " + plugin->name() + " failed: " + status.error());

@@ -14,6 +14,8 @@
 
 namespace trevani::fw {
 
+class AppHandle;
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -38,6 +40,9 @@ class Backend {
   virtual Status set_app_menu(const MenuBar& menu, std::function<void(const MenuEvent&)> handler) = 0;
   /// Opens an address with the system's default handler.
   virtual Status open_external(const std::string& url) = 0;
+  /// Lets the pages of the windows built from now on send commands, which
+  /// the application's authority decides. Once, when the application is built.
+  virtual void serve_commands(const AppHandle&) {}
 
   /// The per-user single-instance guard. Returns false when another instance
   /// runs (it has been told, with our arguments and working directory).

@@ -15,6 +15,7 @@
 #include "base/panic.h"
 #include "framework/pages_origin.h"
 #include "framework/qt/app_menu.h"
+#include "framework/qt/command_channel.h"
 #include "framework/qt/main_thread.h"
 #include "framework/qt/page_scheme.h"
 #include "framework/qt/qt_window.h"
@@ -99,6 +100,7 @@ class QtBackend : public Backend {
     auto window = std::make_shared<QtWindow>(config.label, profile_);
     auto* widget = new BrowserWindow(config, profile_, window.get());
     window->attach(widget);
+    if (channel_) channel_->attach(widget);
     widgets_.insert(widget);
     QObject::connect(widget, &QObject::destroyed, qApp, [this, widget] { widgets_.erase(widget); });
     if (menu_) install_menu(*widget, *menu_, menu_handler_);
@@ -122,6 +124,10 @@ class QtBackend : public Backend {
     if (!target.isValid()) return fail("invalid address");
     run_on_gui([target] { QDesktopServices::openUrl(target); });
     return {};
+  }
+
+  void serve_commands(const AppHandle& app) override {
+    if (profile_) channel_ = new CommandChannel(profile_, app, profile_);
   }
 
   Result<bool> claim_single_instance(
@@ -179,6 +185,7 @@ class QtBackend : public Backend {
   int dialogs_open_ = 0;
   std::optional<int> pending_exit_;
   QWebEngineProfile* profile_ = nullptr;
+  CommandChannel* channel_ = nullptr;
   std::set<BrowserWindow*> widgets_;
   std::optional<MenuBar> menu_;
   std::function<void(const std::string&)> menu_handler_;
@@ -189,6 +196,7 @@ class QtBackend : public Backend {
 
 void prepare_toolkit() {
   PageSchemeHandler::register_scheme();
+  CommandChannel::register_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   static int argc = 1;
   static char name[] = "trevani";
