@@ -163,6 +163,16 @@ def check_served_commands(s, local, record):
     time.sleep(0.5)
     assert opened(record) == ["https://example.com/x"]
 
+    # Events reach the page's listeners as DOM events.
+    s.evaluate(local, "window.__events = []; window.addEventListener('trevani-event',"
+                      " e => window.__events.push(e.detail)); true")
+    listener = s.evaluate(local, invoke_expr("plugin:event|listen", {"event": "capability-check"}))
+    assert isinstance(listener.get("ok"), int), listener
+    assert s.evaluate(local, invoke_expr("plugin:event|emit",
+                                         {"event": "capability-check", "payload": {"n": 1}})) == {"ok": None}
+    events = wait_for(lambda: s.evaluate(local, "window.__events"), 10, "the event")
+    assert events == [{"event": "capability-check", "id": listener["ok"], "payload": {"n": 1}}], events
+
 
 def check_refused_commands(s, local):
     for key in ["plugin:window|minimize", "plugin:window|set_title", "plugin:app|exit",
