@@ -25,6 +25,7 @@ class MainWindow:
         self.window = window
         self.base = f"http://127.0.0.1:{session.gateway_port}"
         self._top = None
+        self.target_id = None
 
     @classmethod
     def start(cls, session, scenario=None, title="Trevani Mode"):
@@ -35,6 +36,7 @@ class MainWindow:
         window = session.wait_window(f"^{title}$", 60)
         main = cls(session, app, window)
         main.wait_loaded(lambda e: e["title"] == title)
+        main.target()
         return main
 
     def rewrite_scenario(self, scenario):
@@ -45,15 +47,21 @@ class MainWindow:
         os.replace(tmp, self.s.scenario_path)
 
     # --- the page --------------------------------------------------------
+    def is_main(self, target):
+        """The main window's web view: found on the gateway first, then by its id,
+        which stays the same wherever the page goes."""
+        if self.target_id is None and target["url"].startswith(self.base):
+            self.target_id = target["id"]
+        return target["id"] == self.target_id
+
     def target(self):
-        return self.s.wait_page(lambda t: t["url"].startswith(self.base), 30, "the main page")
+        return self.s.wait_page(self.is_main, 30, "the main page")
 
     def eval(self, expression):
         return self.s.evaluate(self.target(), expression)
 
     def wait_eval(self, expression, check, timeout=30, what="page value"):
-        return self.s.wait_eval(lambda t: t["url"].startswith(self.base), expression, check,
-                                timeout, what)
+        return self.s.wait_eval(self.is_main, expression, check, timeout, what)
 
     def href(self):
         return self.eval("location.href")
