@@ -41,7 +41,43 @@ StopTables make_stops(std::string_view bytes) {
 }
 const StopTables kAuthorityStops = make_stops("@/?#");
 const StopTables kHostStops = make_stops(":[]/?#");
-const StopTables kSegmentStops = make_stops("/?#");
+
+// One pass over a component: each byte is kept, percent-encoded, or ends
+// the run.
+enum : std::uint8_t { kKeep, kEncode, kEnd };
+using ScanTable = std::array<std::uint8_t, 256>;
+ScanTable make_scan(const EncodeSet& set, std::string_view ends) {
+  ScanTable table{};
+  for (int b = 0; b < 256; ++b) table[b] = set[b] ? kEncode : kKeep;
+  for (unsigned char b : ends) table[b] = kEnd;
+  return table;
+}
+
+// Appends text up to its first end byte; gives the number of bytes taken.
+std::size_t append_until_end(std::string& out, std::string_view text, const ScanTable& table) {
+  std::size_t run = 0, i = 0;
+  for (; i < text.size(); ++i) {
+    std::uint8_t kind = table[static_cast<unsigned char>(text[i])];
+    if (kind == kKeep) continue;
+    if (kind == kEnd) break;
+    out.append(text.data() + run, i - run);
+    append_percent_encoded(out, static_cast<unsigned char>(text[i]));
+    run = i + 1;
+  }
+  out.append(text.data() + run, i - run);
+  return i;
+}
+
+struct ScanTables {
+  ScanTable special_segment = make_scan(path_set(), "/?#\\");
+  ScanTable segment = make_scan(path_set(), "/?#");
+  ScanTable special_query = make_scan(special_query_set(), "#");
+  ScanTable query = make_scan(query_set(), "#");
+};
+const ScanTables& scans() {
+  static const ScanTables tables;
+  return tables;
+}
 
 bool is_special_scheme(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
@@ -280,21 +316,15 @@ bool UrlParser::step() {
     case State::opaque_path:
       opaque_path_state();
       return true;
-    case State::query: {
+    case State::query:
       // Up to "#" or the end in one go: the query has no other delimiter.
-      std::string_view rest = from_pointer();
-      std::size_t end = rest.find('#');
-      std::string_view text = rest.substr(0, end);
-      append_encoded(*url_.query_, text, special_ ? special_query_set() : query_set());
-      if (end == std::string_view::npos) {
-        p_ = n();
-      } else {
-        p_ += static_cast<std::ptrdiff_t>(end);
+      p_ += static_cast<std::ptrdiff_t>(append_until_end(
+          *url_.query_, from_pointer(), special_ ? scans().special_query : scans().query));
+      if (p_ < n()) {
         url_.fragment_.emplace();
         state_ = State::fragment;
       }
       return true;
-    }
     case State::fragment:
       append_encoded(*url_.fragment_, from_pointer(), fragment_set());
       p_ = n();
@@ -548,13 +578,9 @@ void UrlParser::path_start_state() {
 // Runs segment by segment up to "?", "#" or the end in one call.
 void UrlParser::path_state() {
   auto& path = url_.path_segments_;
-  const ByteTable& stops = special_ ? kSegmentStops.special : kSegmentStops.other;
-  const EncodeSet& encode = path_set();
+  const ScanTable& scan = special_ ? scans().special_segment : scans().segment;
   for (;; ++p_) {
-    std::ptrdiff_t end = p_;
-    while (end < n() && !stops[static_cast<unsigned char>(in_[end])]) ++end;
-    append_encoded(buffer_, in_.substr(p_, end - p_), encode);
-    p_ = end;
+    p_ += static_cast<std::ptrdiff_t>(append_until_end(buffer_, from_pointer(), scan));
     const int ch = c();
     const bool slash = ch == '/' || (special_ && ch == '\\');
     if (is_double_dot(buffer_)) {
