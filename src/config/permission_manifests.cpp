@@ -28,19 +28,20 @@ void add_command_permissions(Manifest& manifest, const std::vector<std::string>&
 Manifest facility(std::string description, std::vector<std::string> default_members,
                   const std::vector<std::string>& commands) {
   Manifest manifest;
-  manifest.default_set = PermissionSet{"default", std::move(description), std::move(default_members)};
+  manifest.default_set =
+      PermissionSet{"default", std::move(description), std::move(default_members)};
   add_command_permissions(manifest, commands);
   return manifest;
 }
 
 Manifest core() {
   Manifest manifest;
-  manifest.default_set = PermissionSet{
-      "default",
-      "The default permissions of the core facilities.",
-      {"core:path:default", "core:event:default", "core:window:default", "core:webview:default",
-       "core:app:default", "core:image:default", "core:resources:default", "core:menu:default",
-       "core:tray:default"}};
+  manifest.default_set =
+      PermissionSet{"default",
+                    "The default permissions of the core facilities.",
+                    {"core:path:default", "core:event:default", "core:window:default",
+                     "core:webview:default", "core:app:default", "core:image:default",
+                     "core:resources:default", "core:menu:default", "core:tray:default"}};
   return manifest;
 }
 
@@ -68,20 +69,52 @@ Manifest image() {
 }
 
 Manifest menu() {
-  std::vector<std::string> commands = {
-      "append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",
-      "popup", "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu",
-      "set_as_help_menu_for_nsapp", "set_as_window_menu", "set_as_windows_menu_for_nsapp",
-      "set_checked", "set_enabled", "set_icon", "set_text", "text"};
-  return facility(
-      "Building and editing menus and showing them as pop-ups.",
-      {"allow-append", "allow-create-default", "allow-get", "allow-insert", "allow-is-checked",
-       "allow-is-enabled", "allow-items", "allow-new", "allow-popup", "allow-prepend",
-       "allow-remove", "allow-remove-at", "allow-set-accelerator", "allow-set-as-app-menu",
-       "allow-set-as-help-menu-for-nsapp", "allow-set-as-window-menu",
-       "allow-set-as-windows-menu-for-nsapp", "allow-set-checked", "allow-set-enabled",
-       "allow-set-icon", "allow-set-text", "allow-text"},
-      commands);
+  std::vector<std::string> commands = {"append",
+                                       "create_default",
+                                       "get",
+                                       "insert",
+                                       "is_checked",
+                                       "is_enabled",
+                                       "items",
+                                       "new",
+                                       "popup",
+                                       "prepend",
+                                       "remove",
+                                       "remove_at",
+                                       "set_accelerator",
+                                       "set_as_app_menu",
+                                       "set_as_help_menu_for_nsapp",
+                                       "set_as_window_menu",
+                                       "set_as_windows_menu_for_nsapp",
+                                       "set_checked",
+                                       "set_enabled",
+                                       "set_icon",
+                                       "set_text",
+                                       "text"};
+  return facility("Building and editing menus and showing them as pop-ups.",
+                  {"allow-append",
+                   "allow-create-default",
+                   "allow-get",
+                   "allow-insert",
+                   "allow-is-checked",
+                   "allow-is-enabled",
+                   "allow-items",
+                   "allow-new",
+                   "allow-popup",
+                   "allow-prepend",
+                   "allow-remove",
+                   "allow-remove-at",
+                   "allow-set-accelerator",
+                   "allow-set-as-app-menu",
+                   "allow-set-as-help-menu-for-nsapp",
+                   "allow-set-as-window-menu",
+                   "allow-set-as-windows-menu-for-nsapp",
+                   "allow-set-checked",
+                   "allow-set-enabled",
+                   "allow-set-icon",
+                   "allow-set-text",
+                   "allow-text"},
+                  commands);
 }
 
 Manifest path() {
@@ -92,31 +125,27 @@ Manifest path() {
                    "resolve_directory"});
 }
 
-Manifest resources() {
-  return facility("Releasing resource handles.", {"allow-close"}, {"close"});
-}
+Manifest resources() { return facility("Releasing resource handles.", {"allow-close"}, {"close"}); }
 
 Manifest tray() {
-  return facility(
-      "Managing a notification-area icon.",
-      {"allow-get-by-id", "allow-new", "allow-remove-by-id", "allow-set-icon",
-       "allow-set-icon-as-template", "allow-set-icon-with-as-template", "allow-set-menu",
-       "allow-set-show-menu-on-left-click", "allow-set-temp-dir-path", "allow-set-title",
-       "allow-set-tooltip", "allow-set-visible"},
-      {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-       "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
-       "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"});
+  return facility("Managing a notification-area icon.",
+                  {"allow-get-by-id", "allow-new", "allow-remove-by-id", "allow-set-icon",
+                   "allow-set-icon-as-template", "allow-set-icon-with-as-template",
+                   "allow-set-menu", "allow-set-show-menu-on-left-click", "allow-set-temp-dir-path",
+                   "allow-set-title", "allow-set-tooltip", "allow-set-visible"},
+                  {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
+                   "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
+                   "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"});
 }
 
 Manifest webview() {
-  return facility(
-      "Listing web views, reading their geometry and toggling the developer tools.",
-      {"allow-get-all-webviews", "allow-internal-toggle-devtools", "allow-webview-position",
-       "allow-webview-size"},
-      {"clear_all_browsing_data", "create_webview", "create_webview_window", "get_all_webviews",
-       "internal_toggle_devtools", "set_webview_focus", "set_webview_position",
-       "set_webview_size", "set_webview_zoom", "webview_close", "webview_hide",
-       "webview_position", "webview_show", "webview_size"});
+  return facility("Listing web views, reading their geometry and toggling the developer tools.",
+                  {"allow-get-all-webviews", "allow-internal-toggle-devtools",
+                   "allow-webview-position", "allow-webview-size"},
+                  {"clear_all_browsing_data", "create_webview", "create_webview_window",
+                   "get_all_webviews", "internal_toggle_devtools", "set_webview_focus",
+                   "set_webview_position", "set_webview_size", "set_webview_zoom", "webview_close",
+                   "webview_hide", "webview_position", "webview_show", "webview_size"});
 }
 
 // The default set reads; changing a window (even closing or showing it)
@@ -125,30 +154,87 @@ Manifest window() {
   return facility(
       "Reading the state and geometry of windows, the monitors, the cursor, the theme and the "
       "title, and toggling maximisation.",
-      {"allow-activity-name", "allow-available-monitors", "allow-current-monitor",
-       "allow-cursor-position", "allow-get-all-windows", "allow-inner-position",
-       "allow-inner-size", "allow-internal-toggle-maximize", "allow-is-always-on-top",
-       "allow-is-closable", "allow-is-decorated", "allow-is-enabled", "allow-is-focused",
-       "allow-is-fullscreen", "allow-is-maximizable", "allow-is-maximized",
-       "allow-is-minimizable", "allow-is-minimized", "allow-is-resizable", "allow-is-visible",
-       "allow-monitor-from-point", "allow-outer-position", "allow-outer-size",
-       "allow-primary-monitor", "allow-scale-factor", "allow-scene-identifier", "allow-theme",
+      {"allow-activity-name",
+       "allow-available-monitors",
+       "allow-current-monitor",
+       "allow-cursor-position",
+       "allow-get-all-windows",
+       "allow-inner-position",
+       "allow-inner-size",
+       "allow-internal-toggle-maximize",
+       "allow-is-always-on-top",
+       "allow-is-closable",
+       "allow-is-decorated",
+       "allow-is-enabled",
+       "allow-is-focused",
+       "allow-is-fullscreen",
+       "allow-is-maximizable",
+       "allow-is-maximized",
+       "allow-is-minimizable",
+       "allow-is-minimized",
+       "allow-is-resizable",
+       "allow-is-visible",
+       "allow-monitor-from-point",
+       "allow-outer-position",
+       "allow-outer-size",
+       "allow-primary-monitor",
+       "allow-scale-factor",
+       "allow-scene-identifier",
+       "allow-theme",
        "allow-title"},
-      {"activity_name", "available_monitors", "center", "close", "create", "current_monitor",
-       "cursor_position", "destroy", "get_all_windows", "hide", "inner_position", "inner_size",
-       "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated",
-       "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized",
-       "is_minimizable", "is_minimized", "is_resizable", "is_visible", "maximize", "minimize",
-       "monitor_from_point", "outer_position", "outer_size", "primary_monitor",
-       "request_user_attention", "scale_factor", "scene_identifier", "set_always_on_top",
-       "set_focus", "set_fullscreen", "set_position", "set_resizable", "set_size", "set_title",
-       "show", "start_dragging", "theme", "title", "toggle_maximize", "unmaximize",
+      {"activity_name",
+       "available_monitors",
+       "center",
+       "close",
+       "create",
+       "current_monitor",
+       "cursor_position",
+       "destroy",
+       "get_all_windows",
+       "hide",
+       "inner_position",
+       "inner_size",
+       "internal_toggle_maximize",
+       "is_always_on_top",
+       "is_closable",
+       "is_decorated",
+       "is_enabled",
+       "is_focused",
+       "is_fullscreen",
+       "is_maximizable",
+       "is_maximized",
+       "is_minimizable",
+       "is_minimized",
+       "is_resizable",
+       "is_visible",
+       "maximize",
+       "minimize",
+       "monitor_from_point",
+       "outer_position",
+       "outer_size",
+       "primary_monitor",
+       "request_user_attention",
+       "scale_factor",
+       "scene_identifier",
+       "set_always_on_top",
+       "set_focus",
+       "set_fullscreen",
+       "set_position",
+       "set_resizable",
+       "set_size",
+       "set_title",
+       "show",
+       "start_dragging",
+       "theme",
+       "title",
+       "toggle_maximize",
+       "unmaximize",
        "unminimize"});
 }
 
 Manifest dialog() {
-  return facility("Message, open and save dialogs.",
-                  {"allow-message", "allow-open", "allow-save"}, {"message", "open", "save"});
+  return facility("Message, open and save dialogs.", {"allow-message", "allow-open", "allow-save"},
+                  {"message", "open", "save"});
 }
 
 fw::ScopeList default_urls() {
@@ -167,7 +253,9 @@ Manifest opener() {
   manifest.permissions.push_back({"allow-default-urls",
                                   "Lets the opener open mailto:, tel:, http:// and https:// "
                                   "addresses.",
-                                  {}, {}, default_urls()});
+                                  {},
+                                  {},
+                                  default_urls()});
   return manifest;
 }
 

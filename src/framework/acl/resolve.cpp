@@ -49,16 +49,16 @@ class Expander {
     if (!name) return fail(name.error());
     auto manifest = manifests_.find(name->manifest_key);
     if (manifest == manifests_.end())
-      return fail("unknown permission manifest \"" + name->manifest_key + "\" in \"" +
-                  identifier + "\"");
+      return fail("unknown permission manifest \"" + name->manifest_key + "\" in \"" + identifier +
+                  "\"");
     if (const auto* permission = find_permission(manifest->second, name->name)) {
       reached_.push_back({name->manifest_key, permission});
       return {};
     }
     const auto* set = find_set(manifest->second, name->name);
     if (!set)
-      return fail("unknown permission \"" + name->name + "\" in manifest \"" +
-                  name->manifest_key + "\"");
+      return fail("unknown permission \"" + name->name + "\" in manifest \"" + name->manifest_key +
+                  "\"");
     for (const auto& member : set->permissions) {
       bool qualified = member.find(':') != std::string::npos;
       auto status = expand(qualified ? member : name->manifest_key + ":" + member);
@@ -130,8 +130,7 @@ Result<ResolvedTable> resolve_capabilities(const std::vector<Capability>& capabi
     Expander expander(manifests);
     for (const auto& identifier : capability.permissions) {
       auto status = expander.expand(identifier);
-      if (!status)
-        return fail("capability \"" + capability.identifier + "\": " + status.error());
+      if (!status) return fail("capability \"" + capability.identifier + "\": " + status.error());
     }
     auto grants = grants_of(capability);
     for (const auto& reached : expander.reached()) add_permission(table, reached, grants);

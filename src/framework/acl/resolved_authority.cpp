@@ -45,8 +45,10 @@ ResolvedAuthority::ResolvedAuthority(ManifestMap manifests, ResolvedTable table)
   for (const auto& [key, manifest] : manifests_) {
     auto facility = facility_of(key);
     for (const auto& permission : manifest.permissions) {
-      for (const auto& command : permission.allow) defined_keys_.insert(command_key(facility, command));
-      for (const auto& command : permission.deny) defined_keys_.insert(command_key(facility, command));
+      for (const auto& command : permission.allow)
+        defined_keys_.insert(command_key(facility, command));
+      for (const auto& command : permission.deny)
+        defined_keys_.insert(command_key(facility, command));
     }
   }
 }
@@ -67,12 +69,14 @@ Status ResolvedAuthority::check(const CommandRequest& request) const {
     return fail("command " + key + " denied in window \"" + request.window_label + "\"");
   auto entry = table_.allowed.find(key);
   if (entry == table_.allowed.end()) {
-    if (defined_keys_.count(key)) return fail("command " + key + " not allowed: no capability grants it");
+    if (defined_keys_.count(key))
+      return fail("command " + key + " not allowed: no capability grants it");
     return fail("command " + key + " not allowed: unknown command");
   }
   const auto& grants = entry->second;
-  bool context_ok = std::any_of(grants.begin(), grants.end(),
-                                [&](const Grant& grant) { return context_matches(grant, request); });
+  bool context_ok = std::any_of(grants.begin(), grants.end(), [&](const Grant& grant) {
+    return context_matches(grant, request);
+  });
   if (!context_ok)
     return fail("command " + key + " not allowed for the " + page_description(request));
   if (!matching_grant(table_.allowed, request))

@@ -18,10 +18,10 @@ enum class ExecutionContext { local, remote };
 /// Where one capability lets a command run.
 struct Grant {
   ExecutionContext context = ExecutionContext::local;
-  std::string remote_url;             // origin pattern, for remote grants
-  std::vector<std::string> windows;   // label patterns
-  std::vector<std::string> webviews;  // label patterns
-  std::optional<std::uint64_t> scope; // into ResolvedTable::command_scopes
+  std::string remote_url;              // origin pattern, for remote grants
+  std::vector<std::string> windows;    // label patterns
+  std::vector<std::string> webviews;   // label patterns
+  std::optional<std::uint64_t> scope;  // into ResolvedTable::command_scopes
   bool operator==(const Grant&) const = default;
 };
 

@@ -8,14 +8,19 @@
 namespace trevani::fw {
 
 void add_app_commands(CommandTable& table) {
-  auto add = [&](const char* command, Command fn) { table["plugin:app|" + std::string(command)] = std::move(fn); };
+  auto add = [&](const char* command, Command fn) {
+    table["plugin:app|" + std::string(command)] = std::move(fn);
+  };
   // The kind of package this build is distributed in, as the updater names it.
-  add("bundle_type", [](CommandCall&) -> Result<Json> { return Json(EndpointValues{}.bundle_type); });
+  add("bundle_type",
+      [](CommandCall&) -> Result<Json> { return Json(EndpointValues{}.bundle_type); });
   add("framework_version", [](CommandCall&) -> Result<Json> { return Json(framework_version); });
   add("identifier", [](CommandCall& call) -> Result<Json> {
     return Json(call.services.app.context().settings.identifier);
   });
-  add("name", [](CommandCall& call) -> Result<Json> { return Json(call.services.app.context().package.name); });
+  add("name", [](CommandCall& call) -> Result<Json> {
+    return Json(call.services.app.context().package.name);
+  });
   add("version", [](CommandCall& call) -> Result<Json> {
     return Json(call.services.app.context().package.version.text());
   });

@@ -25,7 +25,8 @@ Result<Int> int_arg(const Json& args, const char* name, const char* what) {
   if (!value->is_number_integer()) return wrong(name, what);
   if (value->is_number_unsigned()) {
     auto number = value->get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) return wrong(name, what);
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<Int>::max()))
+      return wrong(name, what);
     return static_cast<Int>(number);
   }
   auto number = value->get<std::int64_t>();

@@ -19,7 +19,8 @@ constexpr char entry_script[] = R"JS((() => {
       if (typeof key !== "string") throw new TypeError("the command key must be a string");
       const text = stringify(args === undefined ? {} : args);
       if (text === undefined) throw new TypeError("the arguments cannot be written as JSON");
-      if (bytes(text) > limit) throw new RangeError("arguments too large: at most " + limit + " bytes of JSON");
+      if (bytes(text) > limit)
+        throw new RangeError("arguments too large: at most " + limit + " bytes of JSON");
       url = base + encode(key) + "?" + encode(text);
       // The engine takes addresses of up to 2 MiB.
       if (url.length > 2 * limit) throw new RangeError("arguments too large to send once encoded");
@@ -50,11 +51,12 @@ void replace(std::string& text, std::string_view from, const std::string& to) {
 Result<WireCommand> parse_wire_command(std::string_view encoded_key,
                                        std::optional<std::string_view> encoded_args) {
   // Encoding at most triples a byte; checked before decoding anything.
-  if (encoded_key.size() > 3 * max_command_key_bytes) return fail("malformed command key: too long");
+  if (encoded_key.size() > 3 * max_command_key_bytes)
+    return fail("malformed command key: too long");
   std::string key = net::percent_decode(encoded_key);
   if (key.size() > max_command_key_bytes) return fail("malformed command key: too long");
-  std::string too_large = "arguments too large: at most " + std::to_string(max_command_args_bytes) +
-                          " bytes of JSON";
+  std::string too_large =
+      "arguments too large: at most " + std::to_string(max_command_args_bytes) + " bytes of JSON";
   if (encoded_args && encoded_args->size() > 3 * max_command_args_bytes) return fail(too_large);
   std::string text = encoded_args ? net::percent_decode(*encoded_args) : std::string("{}");
   if (text.size() > max_command_args_bytes) return fail(too_large);
@@ -71,7 +73,8 @@ std::string wire_answer(const Result<Json>& answer) {
 std::string invoke_entry_script() {
   std::string script = entry_script;
   replace(script, "@ORIGIN@", json_string_literal(embedded_pages_origin));
-  replace(script, "@BASE@", json_string_literal(std::string(command_scheme) + "://" + command_host + "/"));
+  replace(script, "@BASE@",
+          json_string_literal(std::string(command_scheme) + "://" + command_host + "/"));
   replace(script, "@LIMIT@", std::to_string(max_command_args_bytes));
   return script;
 }

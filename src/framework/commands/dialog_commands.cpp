@@ -54,7 +54,8 @@ Result<std::vector<FileFilter>> filters_arg(const Json& args) {
   for (const auto& item : *list) {
     auto name = string_arg(item, "name");
     auto extensions = strings_arg(item, "extensions");
-    if (!name || !extensions) return fail("argument `filters` must be a list of {name, extensions}");
+    if (!name || !extensions)
+      return fail("argument `filters` must be a list of {name, extensions}");
     filters.push_back({*name, *extensions});
   }
   return filters;
@@ -70,7 +71,8 @@ Result<FileDialog> file_dialog(CommandCall& call) {
   if (!filters) return fail(filters.error());
   auto multiple = bool_arg(args, "multiple", false);
   if (!multiple) return fail(multiple.error());
-  return FileDialog{title->value_or(""), default_path->value_or(""), *filters, *multiple, owner_of(call)};
+  return FileDialog{title->value_or(""), default_path->value_or(""), *filters, *multiple,
+                    owner_of(call)};
 }
 
 Result<Json> open(CommandCall& call) {

@@ -16,11 +16,12 @@ const Authority& authority_of(const AppHandle& app) {
 // The window and origin are what the native side saw; arguments that claim
 // others are refused rather than ignored, so that no command can be misled.
 Status check_identity_claims(const CommandRequest& request) {
-  for (const char* name : {"label", "window_label", "webview_label", "windowLabel", "webviewLabel"}) {
+  for (const char* name :
+       {"label", "window_label", "webview_label", "windowLabel", "webviewLabel"}) {
     auto claim = request.args.find(name);
     if (claim != request.args.end() && *claim != Json(request.window_label))
-      return fail(std::string("argument `") + name + "` names another window than the calling one (\"" +
-                  request.window_label + "\")");
+      return fail(std::string("argument `") + name +
+                  "` names another window than the calling one (\"" + request.window_label + "\")");
   }
   auto origin = request.args.find("origin");
   if (origin != request.args.end() && *origin != Json(request.origin))
@@ -38,7 +39,8 @@ Status CommandDispatcher::admit(const CommandRequest& request) const {
   if (!request.args.is_object())
     return fail("arguments of " + request.key + " must be a JSON object");
   if (auto claims = check_identity_claims(request); !claims) return claims;
-  if (!command_table().count(request.key)) return fail("command " + request.key + " is not implemented");
+  if (!command_table().count(request.key))
+    return fail("command " + request.key + " is not implemented");
   return {};
 }
 
@@ -58,20 +60,21 @@ void CommandDispatcher::dispatch(CommandRequest request, CommandReply reply) con
     return;
   }
   auto self = *this;
-  services_->app.async().spawn_blocking([self, request = std::move(request), reply = std::move(reply)] {
-    // A panic unwinds this thread; the page still gets its answer.
-    struct AnswerOnUnwind {
-      const CommandReply& reply;
-      const std::string& key;
-      bool answered = false;
-      ~AnswerOnUnwind() {
-        if (!answered) reply(fail("command " + key + " failed"));
-      }
-    } guard{reply, request.key};
-    auto answer = self.run(request);
-    guard.answered = true;
-    reply(std::move(answer));
-  });
+  services_->app.async().spawn_blocking(
+      [self, request = std::move(request), reply = std::move(reply)] {
+        // A panic unwinds this thread; the page still gets its answer.
+        struct AnswerOnUnwind {
+          const CommandReply& reply;
+          const std::string& key;
+          bool answered = false;
+          ~AnswerOnUnwind() {
+            if (!answered) reply(fail("command " + key + " failed"));
+          }
+        } guard{reply, request.key};
+        auto answer = self.run(request);
+        guard.answered = true;
+        reply(std::move(answer));
+      });
 }
 
 }  // namespace trevani::fw

@@ -24,11 +24,13 @@ bool EventHub::unlisten(const std::string& window, const std::string& event, std
   return true;
 }
 
-std::vector<Listener> EventHub::listeners(const std::string& event, const std::string* target) const {
+std::vector<Listener> EventHub::listeners(const std::string& event,
+                                          const std::string* target) const {
   std::lock_guard guard(lock_);
   std::vector<Listener> found;
   for (const auto& listener : listeners_)
-    if (listener.event == event && (!target || listener.window == *target)) found.push_back(listener);
+    if (listener.event == event && (!target || listener.window == *target))
+      found.push_back(listener);
   return found;
 }
 
@@ -48,9 +50,10 @@ Status check_event_name(const std::string& name) {
 // pretend.
 std::string event_delivery_script(const Listener& listener, const Json& payload) {
   Json detail = {{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
-  return std::string("if (window.location.origin === ") + json_string_literal(embedded_pages_origin) +
-         ") window.dispatchEvent(new CustomEvent(\"trevani-event\", {detail: " + compact_json(detail) +
-         "}));";
+  return std::string("if (window.location.origin === ") +
+         json_string_literal(embedded_pages_origin) +
+         ") window.dispatchEvent(new CustomEvent(\"trevani-event\", {detail: " +
+         compact_json(detail) + "}));";
 }
 
 }  // namespace trevani::fw

@@ -26,7 +26,8 @@ class EventHub {
   /// False when window has no such listener.
   bool unlisten(const std::string& window, const std::string& event, std::uint32_t id);
   /// The listeners of event, in every window or only in target.
-  std::vector<Listener> listeners(const std::string& event, const std::string* target = nullptr) const;
+  std::vector<Listener> listeners(const std::string& event,
+                                  const std::string* target = nullptr) const;
 
  private:
   mutable std::mutex lock_;  // guards listeners_ and next_

@@ -13,6 +13,8 @@ Json to_json(const Monitor& monitor) {
           {"scale_factor", monitor.scale_factor}};
 }
 
-Json to_json(const std::optional<Monitor>& monitor) { return monitor ? to_json(*monitor) : Json(nullptr); }
+Json to_json(const std::optional<Monitor>& monitor) {
+  return monitor ? to_json(*monitor) : Json(nullptr);
+}
 
 }  // namespace trevani::fw

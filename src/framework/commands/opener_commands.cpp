@@ -31,7 +31,8 @@ Result<Json> reveal_item_in_dir(CommandCall& call) {
   std::error_code error;
   if (!item.is_absolute() || !std::filesystem::exists(item, error))
     return fail("opener: " + json_string_literal(*path) + " is no existing absolute path");
-  if (auto shown = call.services.host->reveal_in_file_browser(item.lexically_normal().string()); !shown)
+  if (auto shown = call.services.host->reveal_in_file_browser(item.lexically_normal().string());
+      !shown)
     return fail(shown.error());
   return Json(nullptr);
 }

@@ -110,7 +110,8 @@ Result<std::string> standard_dir(const AppHandle& app, const std::string& name) 
   }
   if (name == "resource") return app.resource_dir();
   return fail("unknown directory " + json_string_literal(name) +
-              "; known: home, temp, config, cache, data, app_config, app_cache, app_data, app_log, resource");
+              "; known: home, temp, config, cache, data, app_config, app_cache, app_data, app_log, "
+              "resource");
 }
 
 Result<Json> resolve_directory(CommandCall& call) {
@@ -118,7 +119,8 @@ Result<Json> resolve_directory(CommandCall& call) {
   if (!directory) return fail(directory.error());
   auto path = optional_string_arg(call.args(), "path");
   if (!path) return fail(path.error());
-  if (*path && fs::path(**path).is_absolute()) return fail("argument `path` must be a relative path");
+  if (*path && fs::path(**path).is_absolute())
+    return fail("argument `path` must be a relative path");
   auto base = standard_dir(call.services.app, *directory);
   if (!base) return fail(base.error());
   if (base->empty()) return fail("the " + *directory + " folder is unknown here");

@@ -32,7 +32,8 @@ class ResourceTable {
     std::type_index type;
     std::shared_ptr<void> value;
   };
-  std::uint32_t add_any(const std::string& window, std::type_index type, std::shared_ptr<void> value);
+  std::uint32_t add_any(const std::string& window, std::type_index type,
+                        std::shared_ptr<void> value);
   std::shared_ptr<void> get_any(const std::string& window, std::type_index type,
                                 std::uint32_t rid) const;
 

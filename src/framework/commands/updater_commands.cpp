@@ -56,7 +56,8 @@ Result<Json> download_and_install(CommandCall& call) {
 Result<Json> one_step_only(CommandCall& call) {
   auto update = update_arg(call);
   if (!update) return fail(update.error());
-  return fail("this updater downloads and installs in one step: use plugin:updater|download_and_install");
+  return fail(
+      "this updater downloads and installs in one step: use plugin:updater|download_and_install");
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ Result<Json> available_monitors(CommandCall& call) {
   return list;
 }
 
-Result<Json> get_all_windows(CommandCall& call) { return Json(call.services.host->window_labels()); }
+Result<Json> get_all_windows(CommandCall& call) {
+  return Json(call.services.host->window_labels());
+}
 
 Result<Json> toggle_maximize(CommandCall& call) {
   auto facts = call.facts();
@@ -66,11 +68,14 @@ Result<Json> none_here(CommandCall&) { return Json(nullptr); }
 }  // namespace
 
 void add_window_commands(CommandTable& table) {
-  auto add = [&](const char* command, Command fn) { table["plugin:window|" + std::string(command)] = std::move(fn); };
+  auto add = [&](const char* command, Command fn) {
+    table["plugin:window|" + std::string(command)] = std::move(fn);
+  };
   add("activity_name", none_here);
   add("scene_identifier", none_here);
   add("available_monitors", available_monitors);
-  add("current_monitor", read_fact([](const WindowFacts& f) { return to_json(f.current_monitor); }));
+  add("current_monitor",
+      read_fact([](const WindowFacts& f) { return to_json(f.current_monitor); }));
   add("primary_monitor", [](CommandCall& call) -> Result<Json> {
     return to_json(call.services.host->primary_monitor());
   });
@@ -85,7 +90,9 @@ void add_window_commands(CommandTable& table) {
   add("outer_size", read_fact([](const WindowFacts& f) { return to_json(f.outer_size); }));
   add("scale_factor", read_fact([](const WindowFacts& f) { return Json(f.scale_factor); }));
   add("title", read_fact([](const WindowFacts& f) { return Json(f.title); }));
-  add("theme", read_fact([](const WindowFacts& f) { return Json(f.theme == Theme::dark ? "dark" : "light"); }));
+  add("theme", read_fact([](const WindowFacts& f) {
+        return Json(f.theme == Theme::dark ? "dark" : "light");
+      }));
   add("is_always_on_top", read_fact([](const WindowFacts& f) { return Json(f.always_on_top); }));
   add("is_closable", read_fact([](const WindowFacts& f) { return Json(f.closable); }));
   add("is_decorated", read_fact([](const WindowFacts& f) { return Json(f.decorated); }));

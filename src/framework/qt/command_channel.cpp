@@ -137,7 +137,10 @@ void CommandChannel::serve(QWebEngineUrlRequestJob* job) {
   dispatcher_.dispatch(std::move(request), [pending](Result<Json> result) {
     std::string body = wire_answer(result);
     QMetaObject::invokeMethod(
-        qApp, [pending, body = std::move(body)] { if (pending) answer(pending, body); },
+        qApp,
+        [pending, body = std::move(body)] {
+          if (pending) answer(pending, body);
+        },
         Qt::QueuedConnection);
   });
 }

@@ -15,7 +15,8 @@ namespace trevani::fw::qt {
 namespace {
 
 PhysicalPosition physical(QPoint point, double scale) {
-  return {static_cast<std::int32_t>(point.x() * scale), static_cast<std::int32_t>(point.y() * scale)};
+  return {static_cast<std::int32_t>(point.x() * scale),
+          static_cast<std::int32_t>(point.y() * scale)};
 }
 
 PhysicalSize physical(QSize size, double scale) {
@@ -71,8 +72,10 @@ QString name_filters(const std::vector<FileFilter>& filters) {
   QStringList list;
   for (const auto& filter : filters) {
     QStringList patterns;
-    for (const auto& ext : filter.extensions) patterns << QStringLiteral("*.") + QString::fromStdString(ext);
-    list << QString::fromStdString(filter.name) + QStringLiteral(" (") + patterns.join(' ') + QStringLiteral(")");
+    for (const auto& ext : filter.extensions)
+      patterns << QStringLiteral("*.") + QString::fromStdString(ext);
+    list << QString::fromStdString(filter.name) + QStringLiteral(" (") + patterns.join(' ') +
+                QStringLiteral(")");
   }
   return list.join(QStringLiteral(";;"));
 }
@@ -152,12 +155,14 @@ Status QtCommandHost::toggle_maximize(const std::string& label) {
 std::vector<std::string> QtCommandHost::open_files(const FileDialog& dialog) {
   return run_on_gui_blocking([&] {
     QWidget* parent = owner(dialog.owner);
-    QString title = QString::fromStdString(dialog.title), start = QString::fromStdString(dialog.default_path);
+    QString title = QString::fromStdString(dialog.title),
+            start = QString::fromStdString(dialog.default_path);
     QString filters = name_filters(dialog.filters);
     QStringList chosen;
     if (dialog.multiple) {
       chosen = QFileDialog::getOpenFileNames(parent, title, start, filters);
-    } else if (QString one = QFileDialog::getOpenFileName(parent, title, start, filters); !one.isEmpty()) {
+    } else if (QString one = QFileDialog::getOpenFileName(parent, title, start, filters);
+               !one.isEmpty()) {
       chosen << one;
     }
     std::vector<std::string> paths;
@@ -168,9 +173,9 @@ std::vector<std::string> QtCommandHost::open_files(const FileDialog& dialog) {
 
 std::optional<std::string> QtCommandHost::save_file(const FileDialog& dialog) {
   return run_on_gui_blocking([&]() -> std::optional<std::string> {
-    QString path = QFileDialog::getSaveFileName(owner(dialog.owner), QString::fromStdString(dialog.title),
-                                                QString::fromStdString(dialog.default_path),
-                                                name_filters(dialog.filters));
+    QString path = QFileDialog::getSaveFileName(
+        owner(dialog.owner), QString::fromStdString(dialog.title),
+        QString::fromStdString(dialog.default_path), name_filters(dialog.filters));
     if (path.isEmpty()) return std::nullopt;
     return local_path(path);
   });

@@ -13,34 +13,80 @@ namespace {
 
 // The commands open to the application's own pages in the main window.
 const std::map<std::string, std::vector<std::string>> granted = {
-    {"app", {"bundle_type", "framework_version", "identifier", "name", "register_listener",
-             "remove_listener", "supports_multiple_windows", "version"}},
+    {"app",
+     {"bundle_type", "framework_version", "identifier", "name", "register_listener",
+      "remove_listener", "supports_multiple_windows", "version"}},
     {"dialog", {"message", "open", "save"}},
     {"event", {"emit", "emit_to", "listen", "unlisten"}},
     {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
-    {"menu", {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items",
-              "new", "popup", "prepend", "remove", "remove_at", "set_accelerator",
-              "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_window_menu",
-              "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon",
-              "set_text", "text"}},
+    {"menu",
+     {"append",
+      "create_default",
+      "get",
+      "insert",
+      "is_checked",
+      "is_enabled",
+      "items",
+      "new",
+      "popup",
+      "prepend",
+      "remove",
+      "remove_at",
+      "set_accelerator",
+      "set_as_app_menu",
+      "set_as_help_menu_for_nsapp",
+      "set_as_window_menu",
+      "set_as_windows_menu_for_nsapp",
+      "set_checked",
+      "set_enabled",
+      "set_icon",
+      "set_text",
+      "text"}},
     {"opener", {"open_url", "reveal_item_in_dir"}},
-    {"path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-              "resolve_directory"}},
+    {"path",
+     {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+      "resolve_directory"}},
     {"resources", {"close"}},
-    {"tray", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-              "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
-              "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
+    {"tray",
+     {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
+      "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path",
+      "set_title", "set_tooltip", "set_visible"}},
     {"updater", {"check", "download", "download_and_install", "install"}},
-    {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position",
-                 "webview_size"}},
-    {"window", {"activity_name", "available_monitors", "close", "current_monitor",
-                "cursor_position", "get_all_windows", "inner_position", "inner_size",
-                "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated",
-                "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized",
-                "is_minimizable", "is_minimized", "is_resizable", "is_visible",
-                "monitor_from_point", "outer_position", "outer_size", "primary_monitor",
-                "scale_factor", "scene_identifier", "set_focus", "show", "theme", "title",
-                "unminimize"}},
+    {"webview",
+     {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
+    {"window",
+     {"activity_name",
+      "available_monitors",
+      "close",
+      "current_monitor",
+      "cursor_position",
+      "get_all_windows",
+      "inner_position",
+      "inner_size",
+      "internal_toggle_maximize",
+      "is_always_on_top",
+      "is_closable",
+      "is_decorated",
+      "is_enabled",
+      "is_focused",
+      "is_fullscreen",
+      "is_maximizable",
+      "is_maximized",
+      "is_minimizable",
+      "is_minimized",
+      "is_resizable",
+      "is_visible",
+      "monitor_from_point",
+      "outer_position",
+      "outer_size",
+      "primary_monitor",
+      "scale_factor",
+      "scene_identifier",
+      "set_focus",
+      "show",
+      "theme",
+      "title",
+      "unminimize"}},
 };
 
 std::vector<std::string> expected_keys() {
@@ -120,10 +166,10 @@ TEST(PermissionManifests, DefineEveryFacilityWithAllowAndDenyPerCommand) {
   auto manifests = permission_manifests();
   std::vector<std::string> keys;
   for (const auto& [key, _] : manifests) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"core", "core:app", "core:event", "core:image",
-                                            "core:menu", "core:path", "core:resources",
-                                            "core:tray", "core:webview", "core:window", "dialog",
-                                            "opener", "updater"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"core", "core:app", "core:event", "core:image", "core:menu",
+                                      "core:path", "core:resources", "core:tray", "core:webview",
+                                      "core:window", "dialog", "opener", "updater"}));
   const auto& core = manifests.at("core");
   EXPECT_TRUE(core.permissions.empty());
   EXPECT_TRUE(core.sets.empty());
@@ -164,7 +210,8 @@ TEST(MainWindowAuthority, RefusesWhatTheManifestsDefineButNothingGrants) {
     for (const char* window : {"main", "setup", "other"}) {
       auto status = authority->check(request(key, window));
       ASSERT_FALSE(status) << key << " in " << window;
-      EXPECT_EQ(status.error(), std::string("command ") + key + " not allowed: no capability grants it");
+      EXPECT_EQ(status.error(),
+                std::string("command ") + key + " not allowed: no capability grants it");
     }
     EXPECT_FALSE(authority->check(request(key, "main", false)));
   }
@@ -172,8 +219,9 @@ TEST(MainWindowAuthority, RefusesWhatTheManifestsDefineButNothingGrants) {
 
 TEST(MainWindowAuthority, RefusesKeysOutsideTheTable) {
   auto authority = make_main_window_authority();
-  for (const char* key : {"plugin:window|fly", "plugin:shell|execute", "window|show", "plugin:window|",
-                          "plugin:window|show ", "PLUGIN:window|show", "plugin:core|default", ""}) {
+  for (const char* key :
+       {"plugin:window|fly", "plugin:shell|execute", "window|show", "plugin:window|",
+        "plugin:window|show ", "PLUGIN:window|show", "plugin:core|default", ""}) {
     auto status = authority->check(request(key));
     ASSERT_FALSE(status) << key;
     EXPECT_EQ(status.error(), std::string("command ") + key + " not allowed: unknown command");
@@ -201,12 +249,13 @@ TEST(MainWindowAuthority, OpenerOpensOnlyTheFourKindsOfAddress) {
     bool allowed;
   };
   const Case cases[] = {
-      {"https://example.com/docs", true}, {"http://example.com/", true},
-      {"mailto:help@example.com", true},  {"tel:+861234", true},
-      {"file:///etc/passwd", false},      {"javascript:alert(1)", false},
+      {"https://example.com/docs", true},  {"http://example.com/", true},
+      {"mailto:help@example.com", true},   {"tel:+861234", true},
+      {"file:///etc/passwd", false},       {"javascript:alert(1)", false},
       {"trevani://app/index.html", false}, {"ftp://example.com/", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(bool(fw::url_in_scope(scope, c.address)), c.allowed) << c.address;
+  for (const auto& c : cases)
+    EXPECT_EQ(bool(fw::url_in_scope(scope, c.address)), c.allowed) << c.address;
   // Pages that may not call the opener get no scope to open anything with.
   auto remote = authority->scope(request("plugin:opener|open_url", "main", false));
   EXPECT_FALSE(fw::url_in_scope(remote, "https://example.com/"));

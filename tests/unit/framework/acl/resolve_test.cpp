@@ -24,7 +24,8 @@ ManifestMap manifests() {
   map["core"].default_set = PermissionSet{"default", "", {"core:win:default", "core:path:default"}};
   auto& win = map["core:win"];
   win.default_set = PermissionSet{"default", "", {"allow-title", "reading"}};
-  win.permissions = {allow("allow-title", {"title"}), allow("allow-size", {"inner_size", "outer_size"}),
+  win.permissions = {allow("allow-title", {"title"}),
+                     allow("allow-size", {"inner_size", "outer_size"}),
                      allow("allow-show", {"show"}), deny("deny-show", {"show"})};
   win.sets = {PermissionSet{"reading", "", {"allow-size", "allow-title", "reading"}}};  // cycle
   auto& path = map["core:path"];
@@ -32,10 +33,11 @@ ManifestMap manifests() {
   path.permissions = {allow("allow-join", {"join"})};
   auto& opener = map["opener"];
   opener.default_set = PermissionSet{"default", "", {"allow-open-url", "allow-web"}};
-  opener.permissions = {allow("allow-open-url", {"open_url"}),
-                        {"allow-web", "", {}, {}, urls({"https://*"})},
-                        {"allow-more-web", "", {}, {}, urls({"https://*", "http://*"}, {"http://x/*"})},
-                        {"allow-open-docs", "", {"open_path"}, {}, urls({"/docs/*"})}};
+  opener.permissions = {
+      allow("allow-open-url", {"open_url"}),
+      {"allow-web", "", {}, {}, urls({"https://*"})},
+      {"allow-more-web", "", {}, {}, urls({"https://*", "http://*"}, {"http://x/*"})},
+      {"allow-open-docs", "", {"open_path"}, {}, urls({"/docs/*"})}};
   return map;
 }
 
@@ -113,7 +115,8 @@ TEST(Resolve, EveryCapabilityAddsItsOwnGrant) {
   remote_grant.context = ExecutionContext::remote;
   remote_grant.remote_url = "https://*.example.com";
   remote_grant.windows = {"*"};
-  EXPECT_EQ(table->allowed.at("plugin:win|title"), (std::vector<Grant>{main_local(), remote_grant}));
+  EXPECT_EQ(table->allowed.at("plugin:win|title"),
+            (std::vector<Grant>{main_local(), remote_grant}));
 }
 
 TEST(Resolve, NamesWhatNoManifestDefines) {
@@ -122,9 +125,12 @@ TEST(Resolve, NamesWhatNoManifestDefines) {
     const char* error;
   };
   const Case cases[] = {
-      {"nothing:default", "capability \"test\": unknown permission manifest \"nothing\" in \"nothing:default\""},
-      {"core:win:allow-fly", "capability \"test\": unknown permission \"allow-fly\" in manifest \"core:win\""},
-      {"core:path:reading", "capability \"test\": unknown permission \"reading\" in manifest \"core:path\""},
+      {"nothing:default",
+       "capability \"test\": unknown permission manifest \"nothing\" in \"nothing:default\""},
+      {"core:win:allow-fly",
+       "capability \"test\": unknown permission \"allow-fly\" in manifest \"core:win\""},
+      {"core:path:reading",
+       "capability \"test\": unknown permission \"reading\" in manifest \"core:path\""},
       {"default", "capability \"test\": malformed permission identifier \"default\""},
       {"core:", "capability \"test\": malformed permission identifier \"core:\""},
       {":default", "capability \"test\": malformed permission identifier \":default\""},
@@ -138,11 +144,13 @@ TEST(Resolve, NamesWhatNoManifestDefines) {
   no_default["core:path"].default_set.reset();
   auto table = resolve_capabilities({capability({"core:default"})}, no_default);
   ASSERT_FALSE(table);
-  EXPECT_EQ(table.error(), "capability \"test\": unknown permission \"default\" in manifest \"core:path\"");
+  EXPECT_EQ(table.error(),
+            "capability \"test\": unknown permission \"default\" in manifest \"core:path\"");
 }
 
 TEST(Resolve, TableAsJson) {
-  auto table = resolve_capabilities({capability({"core:path:default", "opener:default"})}, manifests());
+  auto table =
+      resolve_capabilities({capability({"core:path:default", "opener:default"})}, manifests());
   ASSERT_TRUE(table) << table.error();
   EXPECT_EQ(compact_json(table_to_json(*table)),
             R"({"allowed_commands":{"plugin:opener|open_url":[{"context":"local","scope":null,)"

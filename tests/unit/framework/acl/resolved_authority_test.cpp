@@ -55,13 +55,16 @@ TEST(ResolvedAuthority, DecidesByKeyContextAndWindow) {
   const Case cases[] = {
       {request("plugin:win|show", "main", true), nullptr},
       {request("plugin:win|show", "tool-1", true), nullptr},
-      {request("plugin:win|show", "setup", true), "command plugin:win|show not allowed in window \"setup\""},
+      {request("plugin:win|show", "setup", true),
+       "command plugin:win|show not allowed in window \"setup\""},
       {request("plugin:win|show", "main", false, "http://127.0.0.1:8787"),
        "command plugin:win|show not allowed for the remote page http://127.0.0.1:8787"},
       {request("plugin:win|show", "main", false, ""),
        "command plugin:win|show not allowed for the remote page (unknown origin)"},
-      {request("plugin:win|hide", "main", true), "command plugin:win|hide not allowed: no capability grants it"},
-      {request("plugin:win|fly", "main", true), "command plugin:win|fly not allowed: unknown command"},
+      {request("plugin:win|hide", "main", true),
+       "command plugin:win|hide not allowed: no capability grants it"},
+      {request("plugin:win|fly", "main", true),
+       "command plugin:win|fly not allowed: unknown command"},
       {request("", "main", true), "command  not allowed: unknown command"},
       {request("plugin:win|title", "main", false, "https://a.example.com"), nullptr},
       {request("plugin:win|title", "main", false, "https://a.example.org"),
@@ -69,13 +72,15 @@ TEST(ResolvedAuthority, DecidesByKeyContextAndWindow) {
       {request("plugin:win|title", "main", true),
        "command plugin:win|title not allowed for the local page trevani://app"},
       {request("plugin:win|close", "anything", true), nullptr},
-      {request("plugin:win|close", "locked", true), "command plugin:win|close denied in window \"locked\""},
+      {request("plugin:win|close", "locked", true),
+       "command plugin:win|close denied in window \"locked\""},
   };
   auto acl = authority();
   for (const auto& c : cases) {
     auto status = acl.check(c.request);
     if (!c.refusal) {
-      EXPECT_TRUE(status) << c.request.key << " in " << c.request.window_label << ": " << status.error();
+      EXPECT_TRUE(status) << c.request.key << " in " << c.request.window_label << ": "
+                          << status.error();
     } else {
       ASSERT_FALSE(status) << c.request.key << " in " << c.request.window_label;
       EXPECT_EQ(status.error(), c.refusal);

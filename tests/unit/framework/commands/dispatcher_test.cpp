@@ -69,24 +69,30 @@ TEST_F(Dispatcher, RefusalsRunNothing) {
     const char* error;
   };
   const Case cases[] = {
-      {"plugin:window|show", "setup", true, "command plugin:window|show not allowed in window \"setup\""},
+      {"plugin:window|show", "setup", true,
+       "command plugin:window|show not allowed in window \"setup\""},
       {"plugin:window|show", "main", false,
        "command plugin:window|show not allowed for the remote page http://127.0.0.1:8787"},
-      {"plugin:window|minimize", "main", true, "command plugin:window|minimize not allowed: no capability grants it"},
+      {"plugin:window|minimize", "main", true,
+       "command plugin:window|minimize not allowed: no capability grants it"},
       {"plugin:window|set_title", "main", true,
        "command plugin:window|set_title not allowed: no capability grants it"},
-      {"plugin:app|exit", "main", true, "command plugin:app|exit not allowed: no capability grants it"},
+      {"plugin:app|exit", "main", true,
+       "command plugin:app|exit not allowed: no capability grants it"},
       {"plugin:opener|open_path", "main", true,
        "command plugin:opener|open_path not allowed: no capability grants it"},
-      {"plugin:dialog|message", "setup", true, "command plugin:dialog|message not allowed in window \"setup\""},
-      {"plugin:nothing|here", "main", true, "command plugin:nothing|here not allowed: unknown command"},
+      {"plugin:dialog|message", "setup", true,
+       "command plugin:dialog|message not allowed in window \"setup\""},
+      {"plugin:nothing|here", "main", true,
+       "command plugin:nothing|here not allowed: unknown command"},
   };
   for (const auto& c : cases) {
     auto answer = call(c.key, {{"message", "hi"}}, c.window, c.local);
     ASSERT_FALSE(answer) << c.key;
     EXPECT_EQ(answer.error(), c.error);
   }
-  for (const char* label : {"main", "setup"}) EXPECT_TRUE(fake_->window(label)->calls().empty()) << label;
+  for (const char* label : {"main", "setup"})
+    EXPECT_TRUE(fake_->window(label)->calls().empty()) << label;
   EXPECT_TRUE(fake_->dialogs().empty());
 }
 
@@ -99,10 +105,13 @@ TEST_F(Dispatcher, MalformedArgumentsAndForgedIdentitiesAreRefused) {
       {Json::array({1, 2}), "arguments of plugin:window|show must be a JSON object"},
       {Json("show"), "arguments of plugin:window|show must be a JSON object"},
       {Json(nullptr), "arguments of plugin:window|show must be a JSON object"},
-      {{{"label", "setup"}}, "argument `label` names another window than the calling one (\"main\")"},
-      {{{"windowLabel", "setup"}}, "argument `windowLabel` names another window than the calling one (\"main\")"},
+      {{{"label", "setup"}},
+       "argument `label` names another window than the calling one (\"main\")"},
+      {{{"windowLabel", "setup"}},
+       "argument `windowLabel` names another window than the calling one (\"main\")"},
       {{{"label", 7}}, "argument `label` names another window than the calling one (\"main\")"},
-      {{{"origin", "trevani://evil"}}, "argument `origin` names another origin than the calling page's"},
+      {{{"origin", "trevani://evil"}},
+       "argument `origin` names another origin than the calling page's"},
   };
   for (const auto& c : cases) {
     auto answer = call("plugin:window|show", c.args);
@@ -117,7 +126,8 @@ TEST_F(Dispatcher, MalformedArgumentsAndForgedIdentitiesAreRefused) {
 TEST_F(Dispatcher, WindowCommandsActOnTheCallingWindow) {
   for (const char* command : {"show", "set_focus", "unminimize", "close"})
     EXPECT_TRUE(call(std::string("plugin:window|") + command)) << command;
-  EXPECT_EQ(fake_->window("main")->calls(), (std::vector<std::string>{"show", "focus", "unminimize", "close"}));
+  EXPECT_EQ(fake_->window("main")->calls(),
+            (std::vector<std::string>{"show", "focus", "unminimize", "close"}));
   EXPECT_TRUE(fake_->window("setup")->calls().empty());
 
   host_->facts.title = "澄屿";
@@ -151,7 +161,8 @@ TEST_F(Dispatcher, WebviewCommands) {
             R"([{"label":"main","window_label":"main"},{"label":"setup","window_label":"setup"}])");
   EXPECT_TRUE(call("plugin:webview|internal_toggle_devtools"));
   EXPECT_TRUE(call("plugin:webview|internal_toggle_devtools"));
-  EXPECT_EQ(fake_->window("main")->calls(), (std::vector<std::string>{"devtools open", "devtools close"}));
+  EXPECT_EQ(fake_->window("main")->calls(),
+            (std::vector<std::string>{"devtools open", "devtools close"}));
 }
 
 TEST_F(Dispatcher, DialogMessageIsOwnedByTheCallingWindow) {
@@ -167,7 +178,8 @@ TEST_F(Dispatcher, DialogMessageIsOwnedByTheCallingWindow) {
   EXPECT_EQ(dialogs[0].owner->value, 42u);
 
   EXPECT_EQ(call("plugin:dialog|message").error(), "missing argument `message`");
-  EXPECT_EQ(call("plugin:dialog|message", {{"message", 5}}).error(), "argument `message` must be a string");
+  EXPECT_EQ(call("plugin:dialog|message", {{"message", 5}}).error(),
+            "argument `message` must be a string");
   EXPECT_EQ(call("plugin:dialog|message", {{"message", "x"}, {"kind", "loud"}}).error(),
             "argument `kind` must be \"info\", \"warning\" or \"error\"");
 }
@@ -176,7 +188,8 @@ TEST_F(Dispatcher, DialogOpenAndSave) {
   fake_->answer_folders({std::string("/home/me")});
   EXPECT_EQ(*call("plugin:dialog|open", {{"directory", true}}), "/home/me");
   EXPECT_EQ(*call("plugin:dialog|open"), "/a.txt");
-  EXPECT_EQ(*call("plugin:dialog|open", {{"multiple", true}, {"filters", {{{"name", "Text"}, {"extensions", {"txt"}}}}}}),
+  EXPECT_EQ(*call("plugin:dialog|open",
+                  {{"multiple", true}, {"filters", {{{"name", "Text"}, {"extensions", {"txt"}}}}}}),
             Json({"/a.txt", "/b.txt"}));
   EXPECT_EQ(host_->file_dialogs.back().filters.at(0).extensions, std::vector<std::string>{"txt"});
   EXPECT_EQ(*call("plugin:dialog|save", {{"default_path", "/tmp/x.txt"}}), Json(nullptr));
@@ -190,9 +203,11 @@ TEST_F(Dispatcher, OpenerOpensOnlyAddressesInItsScope) {
   EXPECT_EQ(call("plugin:opener|open_url", {{"url", "file:///etc/passwd"}}).error(),
             "opener: address not allowed by scope: file:///etc/passwd");
   EXPECT_FALSE(call("plugin:opener|open_url", {{"url", "javascript:alert(1)"}}));
-  EXPECT_EQ(call("plugin:opener|open_url", {{"url", "https://x.example/"}, {"with", "firefox"}}).error(),
-            "opening with a chosen program is not supported; the default one is used");
-  EXPECT_EQ(fake_->opened_urls(), (std::vector<std::string>{"https://example.com/docs", "mailto:help@example.com"}));
+  EXPECT_EQ(
+      call("plugin:opener|open_url", {{"url", "https://x.example/"}, {"with", "firefox"}}).error(),
+      "opening with a chosen program is not supported; the default one is used");
+  EXPECT_EQ(fake_->opened_urls(),
+            (std::vector<std::string>{"https://example.com/docs", "mailto:help@example.com"}));
 
   EXPECT_TRUE(call("plugin:opener|reveal_item_in_dir", {{"path", "/tmp/../tmp"}}));
   EXPECT_EQ(host_->revealed, std::vector<std::string>{"/tmp"});
@@ -216,8 +231,9 @@ TEST_F(Dispatcher, EventsReachListenersOfLocalPages) {
 
   EXPECT_TRUE(call("plugin:event|unlisten", {{"event", "chat:refresh"}, {"id", *id}}));
   EXPECT_FALSE(call("plugin:event|unlisten", {{"event", "chat:refresh"}, {"id", *id}}));
-  EXPECT_EQ(call("plugin:event|listen", {{"event", "bad name!"}}).error(),
-            "event name \"bad name!\" must be 1 to 256 letters, digits, \"-\", \"/\", \":\" or \"_\"");
+  EXPECT_EQ(
+      call("plugin:event|listen", {{"event", "bad name!"}}).error(),
+      "event name \"bad name!\" must be 1 to 256 letters, digits, \"-\", \"/\", \":\" or \"_\"");
   EXPECT_TRUE(call("plugin:app|register_listener", {{"event", "app-event"}}));
 }
 
@@ -259,15 +275,17 @@ TEST_F(Dispatcher, PathArithmetic) {
     ASSERT_TRUE(answer) << c.command << " " << c.args << ": " << answer.error();
     EXPECT_EQ(*answer, c.answer) << c.command << " " << c.args;
   }
-  EXPECT_EQ(call("plugin:path|join", {{"paths", {"a", 1}}}).error(), "argument `paths` must be a list of strings");
+  EXPECT_EQ(call("plugin:path|join", {{"paths", {"a", 1}}}).error(),
+            "argument `paths` must be a list of strings");
 }
 
 TEST_F(Dispatcher, StandardDirectories) {
   auto data = call("plugin:path|resolve_directory", {{"directory", "app_data"}, {"path", "node"}});
   ASSERT_TRUE(data) << data.error();
   EXPECT_TRUE(data->get<std::string>().ends_with("/com.calderwyn.agent/node")) << *data;
-  EXPECT_EQ(call("plugin:path|resolve_directory", {{"directory", "home"}, {"path", "/etc"}}).error(),
-            "argument `path` must be a relative path");
+  EXPECT_EQ(
+      call("plugin:path|resolve_directory", {{"directory", "home"}, {"path", "/etc"}}).error(),
+      "argument `path` must be a relative path");
   EXPECT_FALSE(call("plugin:path|resolve_directory", {{"directory", "nowhere"}}));
 }
 
@@ -277,12 +295,14 @@ TEST_F(Dispatcher, ResourcesAndTheUpdater) {
             "argument `rid` must be a whole number from 0 to 4294967295");
   // No updater settings in this context: the check says so.
   EXPECT_EQ(call("plugin:updater|check").error(), "the updater plug-in has no settings");
-  EXPECT_EQ(call("plugin:updater|download_and_install", {{"rid", 7}}).error(), "no update with resource id 7");
+  EXPECT_EQ(call("plugin:updater|download_and_install", {{"rid", 7}}).error(),
+            "no update with resource id 7");
 }
 
 TEST_F(Dispatcher, ImageMenuAndTrayPassTheCheckThenSayTheyAreNotSupported) {
   for (const char* key : {"plugin:image|new", "plugin:menu|popup", "plugin:tray|set_title"}) {
-    EXPECT_EQ(call(key).error(), std::string("command ") + key + " is not supported by this framework");
+    EXPECT_EQ(call(key).error(),
+              std::string("command ") + key + " is not supported by this framework");
     EXPECT_EQ(call(key, Json::object(), "setup").error(),
               std::string("command ") + key + " not allowed in window \"setup\"");
   }
@@ -309,8 +329,9 @@ TEST_F(Dispatcher, DispatchAnswersOnceFromTheBlockingPool) {
   EXPECT_TRUE(testing::eventually([&] { return answers == 2; }));
   std::lock_guard guard(lock);
   std::sort(texts.begin(), texts.end());
-  EXPECT_EQ(texts, (std::vector<std::string>{"\"澄屿\"",
-                                             "error: command plugin:app|name not allowed in window \"setup\""}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "\"澄屿\"", "error: command plugin:app|name not allowed in window \"setup\""}));
 }
 
 }  // namespace
