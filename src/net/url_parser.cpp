@@ -33,14 +33,14 @@ using ByteTable = std::array<bool, 256>;
 struct StopTables {
   ByteTable special, other;
 };
-StopTables make_stops(std::string_view bytes) {
+constexpr StopTables make_stops(std::string_view bytes) {
   StopTables t{};
   for (unsigned char b : bytes) t.special[b] = t.other[b] = true;
   t.special['\\'] = true;
   return t;
 }
-const StopTables kAuthorityStops = make_stops("@/?#");
-const StopTables kHostStops = make_stops(":[]/?#");
+constexpr StopTables kAuthorityStops = make_stops("@/?#");
+constexpr StopTables kHostStops = make_stops(":[]/?#");
 
 // One pass over a component: each byte is kept, percent-encoded, or ends
 // the run.
