@@ -6,21 +6,13 @@
 namespace trevani {
 namespace {
 
-// A process tool found on PATH, run with an argument vector.
-platform::Command tool(std::string program, std::vector<std::string> args) {
-  platform::Command command;
-  command.program = std::move(program);
-  command.args = std::move(args);
-  return command;
-}
-
 constexpr std::string_view product_word = "Trevani";
 constexpr std::string_view display_name = "澄屿";
 
 // `ps -p <pid> -o <field>` with an empty header: the trimmed answer, or the
 // fallback when there is none.
 std::string ps_field(std::uint32_t pid, const char* field) {
-  auto done = platform::run_captured(tool("ps", {"-p", std::to_string(pid), "-o", field}));
+  auto done = platform::run_captured(platform::tool_command("ps", {"-p", std::to_string(pid), "-o", field}));
   if (!done || !done->succeeded()) return std::string(unknown_process);
   std::string text = utf8_lossy(done->out);
   std::string_view trimmed = trim_unicode_whitespace(text);

@@ -25,6 +25,14 @@ struct Command {
   std::optional<std::string> stdin_file;
 };
 
+/// A program found on PATH with its arguments, everything else as default.
+inline Command tool_command(std::string program, std::vector<std::string> args) {
+  Command command;
+  command.program = std::move(program);
+  command.args = std::move(args);
+  return command;
+}
+
 struct Completed {
   /// Exit status when the child exited normally; nothing when a signal ended it.
   std::optional<int> exit_code;

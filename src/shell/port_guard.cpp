@@ -17,14 +17,6 @@
 namespace trevani {
 namespace {
 
-// A process tool found on PATH, run with an argument vector.
-platform::Command tool(std::string program, std::vector<std::string> args) {
-  platform::Command command;
-  command.program = std::move(program);
-  command.args = std::move(args);
-  return command;
-}
-
 constexpr const char* port_variable = "TREVANI_GATEWAY_PORT";
 constexpr std::string_view force_close_label = "强制关闭";
 constexpr std::string_view leave_label = "退出";
@@ -38,7 +30,7 @@ std::string port_text(std::uint16_t port) { return std::to_string(port); }
 
 // The direct parent of pid when `ps` names one that could ever be ended.
 std::optional<std::uint32_t> parent_of(std::uint32_t pid) {
-  auto done = platform::run_captured(tool("ps", {"-p", std::to_string(pid), "-o", "ppid="}));
+  auto done = platform::run_captured(platform::tool_command("ps", {"-p", std::to_string(pid), "-o", "ppid="}));
   if (!done || !done->succeeded()) return std::nullopt;
   std::string text = utf8_lossy(done->out);
   auto parent = parse_u32(trim_unicode_whitespace(text));
@@ -75,7 +67,7 @@ std::uint16_t read_gateway_port() {
 
 std::vector<PortHolder> list_port_holders(std::uint16_t port) {
   auto done = platform::run_captured(
-      tool("lsof", {"-nP", "-iTCP:" + port_text(port), "-sTCP:LISTEN", "-t"}));
+      platform::tool_command("lsof", {"-nP", "-iTCP:" + port_text(port), "-sTCP:LISTEN", "-t"}));
   if (!done || !done->succeeded()) return {};
   std::string text = utf8_lossy(done->out);
   std::vector<PortHolder> holders;
@@ -98,7 +90,7 @@ void force_close_port_holders(const std::vector<PortHolder>& holders) {
   doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
   for (std::uint32_t pid : doomed) {
     if (pid < lowest_pid_ended || pid == own_pid()) continue;
-    (void)platform::run_captured(tool("kill", {"-9", std::to_string(pid)}));
+    (void)platform::run_captured(platform::tool_command("kill", {"-9", std::to_string(pid)}));
   }
 }
 
