@@ -1,5 +1,7 @@
 #include "shell/navigation_guard.h"
 
+#include <thread>
+
 #include "support/http_server.h"
 #include "support/shell_fixture.h"
 #include "support/wait.h"
@@ -83,6 +85,54 @@ TEST(HostOf, GivesTheHostTextOrNothing) {
   EXPECT_EQ(host_of("http://[::1]/"), "[::1]");
   EXPECT_EQ(host_of("about:blank"), std::nullopt);
   EXPECT_EQ(host_of("no scheme"), std::nullopt);
+}
+
+TEST_F(NavigationGuard, SelectionLinkWithoutPairsSendsTheEmptyObject) {
+  test::TestHttpServer gateway(test::ScriptedAnswer{.body = R"({"code":200,"data":{}})"});
+  start(gateway.url(""));
+  open_main();
+  EXPECT_FALSE(guard("https://select.trevani.invalid/start"));
+  EXPECT_FALSE(guard("https://select.trevani.invalid/start?"));
+  EXPECT_FALSE(guard("https://select.trevani.invalid/start?&&#frag"));
+  ASSERT_TRUE(eventually([&] { return gateway.requests().size() == 3; }));
+  for (const auto& request : gateway.requests()) EXPECT_EQ(request.body, "{}");
+}
+
+TEST_F(NavigationGuard, ReissuesEnterpriseOriginsKeepingQueryAndFragment) {
+  auto core = start("http://127.0.0.1:8787");
+  core->upstream.set("");
+  core->origins.set(Json::parse(R"([{"origin":7},{"name":"x"},{"origin":"https://site:9443"}])"));
+  auto window = open_main();
+  EXPECT_FALSE(guard("https://site/a?b=1#f"));
+  ASSERT_TRUE(eventually([&] { return !window->calls_starting("navigate").empty(); }));
+  std::string navigated = window->calls_starting("navigate").at(0);
+  EXPECT_EQ(navigated.rfind("navigate http://127.0.0.1:8787/a?b=1&__trevani=", 0), 0u) << navigated;
+  EXPECT_EQ(navigated.substr(navigated.size() - 2), "#f");
+  // Nothing that is not trusted starts a run.
+  EXPECT_TRUE(guard("https://elsewhere/"));
+  EXPECT_FALSE(guard("file:///etc/hostname"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(window->calls_starting("navigate").size(), 1u);
+}
+
+TEST_F(NavigationGuard, NeverWaitsForAGatewayThatDoesNotAnswer) {
+  std::optional<test::TestHttpServer> gateway;
+  gateway.emplace(test::ScriptedAnswer{.silent = true});
+  start(gateway->url(""));
+  auto window = open_main();
+  auto started = std::chrono::steady_clock::now();
+  for (int n = 0; n < 5; ++n) EXPECT_FALSE(guard("https://select.trevani.invalid/start?app=" + std::to_string(n)));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  // Each click is a run of its own, all waiting at once.
+  ASSERT_TRUE(eventually([&] { return gateway->requests().size() == 5; }));
+  gateway.reset();  // the runs fail now and report it before the test ends
+  ASSERT_TRUE(eventually([&] { return window->calls_starting("eval").size() == 5; }));
+}
+
+TEST_F(NavigationGuard, WithoutCoreOnlyTheSchemeDecides) {
+  auto bare = make_fake_app();
+  EXPECT_TRUE(guard_navigation(bare, *net::Url::parse("https://host/x")));
+  EXPECT_FALSE(guard_navigation(bare, *net::Url::parse("mailto:a@b.c")));
 }
 
 }  // namespace

@@ -82,5 +82,43 @@ TEST(ControlLines, MatchByteForByte) {
   }
 }
 
+TEST_F(PageActions, UnparseableTargetOpensTheGatewayRootStamped) {
+  auto window = open_main();
+  navigate_command(app(), "not a url");
+  EXPECT_FALSE(core_->mode_select);
+  EXPECT_EQ(core_->upstream.get(), "");
+  auto navigations = window->calls_starting("navigate");
+  ASSERT_EQ(navigations.size(), 1u);
+  EXPECT_EQ(navigations[0].rfind("navigate " + gateway_.url("/?__trevani="), 0), 0u) << navigations[0];
+}
+
+TEST_F(PageActions, WithoutMainWindowAnEmptyTargetStillReadsTheOrigins) {
+  core_->origins.set(Json::array({"old"}));
+  navigate_command(app(), "\u3000");
+  EXPECT_TRUE(core_->mode_select);
+  EXPECT_EQ(core_->origins.get(), Json::parse(R"([{"origin":"https://o"}])"));
+  refresh_chat(app());  // nothing to refresh, nothing reported
+  EXPECT_EQ(fake().window(main_window_label), nullptr);
+}
+
+class PageActionsWithFailingSettings : public ShellFixture {
+ protected:
+  test::TestHttpServer gateway_{test::ScriptedAnswer{.status = 500, .body = "down"}};
+};
+
+TEST_F(PageActionsWithFailingSettings, EmptyTargetKeepsTheOriginsAndStillOpensTheModePage) {
+  auto core = start(gateway_.url(""));
+  core->origins.set(Json::array({"kept"}));
+  core->upstream.set("https://before");
+  auto window = open_main();
+  navigate_command(app(), "");
+  EXPECT_TRUE(core->mode_select);
+  EXPECT_EQ(core->upstream.get(), "");
+  EXPECT_EQ(core->origins.get(), Json::array({"kept"}));
+  EXPECT_EQ(window->calls_starting("navigate"),
+            (std::vector<std::string>{"navigate " + gateway_.url("/local/mode")}));
+  EXPECT_EQ(gateway_.requests().at(0).target, "/local/settings");
+}
+
 }  // namespace
 }  // namespace trevani::testing
