@@ -73,8 +73,15 @@ void BrowserWindow::connect_view(const WindowConfig& config) {
             });
   }
   if (auto handler = config.on_title) {
-    connect(page_, &QWebEnginePage::titleChanged, this, [this, handler](const QString& title) {
-      run_or_exit_on_panic([&] { handler(*facade_, title.toStdString()); });
+    // The engine reports the address in place of a blank or missing title;
+    // the handler is owed the document's own title, so read that.
+    connect(page_, &QWebEnginePage::titleChanged, this, [this, handler](const QString&) {
+      page_->runJavaScript(QStringLiteral("document.title"), QWebEngineScript::ApplicationWorld,
+                           [this, handler](const QVariant& title) {
+                             // Not a text: the page went away before answering.
+                             if (title.typeId() != QMetaType::QString) return;
+                             run_or_exit_on_panic([&] { handler(*facade_, title.toString().toStdString()); });
+                           });
     });
   }
   auto new_window = config.on_new_window;
