@@ -208,6 +208,8 @@ void App::run(RunEventHandler handler) {
   }
   std::fflush(nullptr);
   if (restart) {
+    // Nothing of this instance (sockets, pipes) may reach the new one.
+    ::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
     char* argv[] = {restart->data(), nullptr};
     execv(restart->c_str(), argv);
     std::perror("trevani: restart failed");

@@ -1,0 +1,476 @@
+"""Self-update as a user meets it, against a local HTTPS update service of this
+test's own: the test build trusts the test CA (TREVANI_UPDATE_CA_FILE) and the
+test release key (TREVANI_UPDATE_PUBKEY), made by scripts/test-keys.sh; the
+releases are made with scripts/release.sh. The app runs from a copy of the
+build's app folder, which the update replaces."""
+
+import base64
+import copy
+import http.server
+import json
+import os
+import re
+import select
+import shutil
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+from harness import BUILD_DIR, SOURCE_DIR, Session, end_process, main, wait_for
+from ws_client import WebSocket
+
+KEYS = os.path.join(BUILD_DIR, "test-keys")
+NEW_VERSION = "2.1.0"
+PACKAGE = f"trevani-{NEW_VERSION}-linux-x86_64.tar.gz"
+CONSENT = f"^发现新版本 {NEW_VERSION}$"
+
+# Wraps the update page's hook so that every state the flow sends is kept.
+RECORDER = """
+(() => {
+  window.__states = [];
+  let hook;
+  Object.defineProperty(window, 'trevaniUpdate', {
+    configurable: true,
+    set(f) { hook = f; },
+    get() {
+      return hook && (s => {
+        window.__states.push(s);
+        if (window.trevaniTestState)
+          window.trevaniTestState(JSON.stringify({index: window.__states.length - 1, state: s}));
+        return hook(s);
+      });
+    },
+  });
+})();
+"""
+
+
+def cmake_cache(name):
+    with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith(name + ":"):
+                return line.split("=", 1)[1].strip()
+    return ""
+
+
+def run(*args, env=None):
+    result = subprocess.run(list(args), capture_output=True, text=True, timeout=120,
+                            env={**os.environ, **(env or {})})
+    if result.returncode != 0:
+        raise AssertionError(f"{args[0]} failed: {result.stderr}")
+    return result.stdout
+
+
+def listing(folder):
+    """Every path below folder with its size (links with their target)."""
+    out = []
+    for base, dirs, files in os.walk(folder):
+        for name in sorted(dirs + files):
+            path = os.path.join(base, name)
+            rel = os.path.relpath(path, folder)
+            if os.path.islink(path):
+                out.append(f"{rel} -> {os.readlink(path)}")
+            elif os.path.isfile(path):
+                out.append(f"{rel} {os.path.getsize(path)}")
+    return sorted(out)
+
+
+def leftovers(app_dir):
+    return [p for p in (app_dir + ".update-new", app_dir + ".update-old") if os.path.exists(p)]
+
+
+class Release:
+    """The installed app folder (this build) and release 2.1.0 (the same build
+    plus a marker file), signed with the test release key."""
+
+    def __init__(self, root, port):
+        self.root = root
+        self.installed = os.path.join(root, "installed")
+        self.new = os.path.join(root, "new")
+        for folder in (self.installed, self.new):
+            os.makedirs(folder)
+            # The debug sections only make the package slow to pack.
+            run("objcopy", "--strip-debug", os.path.join(BUILD_DIR, "trevani"),
+                os.path.join(folder, "trevani"))
+            shutil.copytree(os.path.join(BUILD_DIR, "gateway"), os.path.join(folder, "gateway"))
+        # Large and incompressible, so that installing takes a moment in which the
+        # page can show "正在安装" before the restart.
+        with open(os.path.join(self.new, "MARKER"), "wb") as f:
+            f.write(b"release 2.1.0\n" + os.urandom(24 << 20))
+        out = os.path.join(root, "out")
+        run("bash", os.path.join(SOURCE_DIR, "scripts/release.sh"), self.new, NEW_VERSION,
+            os.path.join(KEYS, "minisign.key"), f"https://127.0.0.1:{port}/files", out,
+            env={"RELEASE_NOTES": "  修复若干问题\n"})
+        with open(os.path.join(out, "latest.json"), encoding="utf-8") as f:
+            self.manifest = json.load(f)
+        self.package_path = os.path.join(out, PACKAGE)
+        with open(self.package_path, "rb") as f:
+            self.package = f.read()
+
+    def signature(self, comment, key=None, of=None):
+        """The manifest form (base64 of the signature file) of a fresh signature."""
+        sig = os.path.join(self.root, "alt.minisig")
+        run("minisign", "-S", "-s", key or os.path.join(KEYS, "minisign.key"),
+            "-m", of or self.package_path, "-x", sig, "-t", comment)
+        with open(sig, "rb") as f:
+            return base64.b64encode(f.read()).decode()
+
+    def manifest_with(self, signature):
+        manifest = copy.deepcopy(self.manifest)
+        manifest["platforms"]["linux-x86_64"]["signature"] = signature
+        return manifest
+
+    def install_copy(self, session):
+        app_dir = os.path.join(session.root, "app")
+        shutil.copytree(self.installed, app_dir, symlinks=True)
+        return app_dir
+
+
+class UpdateService(http.server.ThreadingHTTPServer):
+    """HTTPS on 127.0.0.1 with the test CA's server certificate. The package
+    goes out in pieces: trickle (20 pieces over 2 s), truncated (the first half
+    of those, then the connection closes), slow (4 KiB every half second, past the 15 s limit)."""
+
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, port, release):
+        super().__init__(("127.0.0.1", port), UpdateHandler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(KEYS, "server.pem"), os.path.join(KEYS, "server.key"))
+        self.socket = context.wrap_socket(self.socket, server_side=True)
+        self.release = release
+        self.manifest = release.manifest
+        self.mode = "trickle"
+        self.requests = []
+        self.thread = threading.Thread(target=self.serve_forever, daemon=True)
+        self.thread.start()
+
+    def offer(self, manifest, mode="trickle"):
+        self.manifest, self.mode, self.requests = manifest, mode, []
+
+    def stop(self):
+        self.shutdown()
+        self.server_close()
+
+
+class UpdateHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        service = self.server
+        service.requests.append(self.path)
+        if self.path.startswith("/download/linux/x86_64/latest.json"):
+            self.answer(json.dumps(service.manifest, ensure_ascii=False).encode(), "application/json")
+        elif self.path == "/files/" + PACKAGE:
+            self.send_package(service.release.package, service.mode)
+        else:
+            self.answer(b"not here", "text/plain", 404)
+
+    def answer(self, body, kind, status=200):
+        self.send_response(status)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+        self.close_connection = True
+
+    def send_package(self, body, mode):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/gzip")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        try:
+            piece = len(body) // 20 + 1 if mode != "slow" else 4096
+            pause = 0.1 if mode != "slow" else 0.5
+            end = len(body) // 2 if mode == "truncated" else len(body)
+            deadline = time.monotonic() + 40
+            for at in range(0, end, piece):
+                if time.monotonic() > deadline:
+                    return
+                self.wfile.write(body[at:min(at + piece, end)])
+                self.wfile.flush()
+                time.sleep(pause)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
+
+
+class StateRecorder:
+    """The update states the flow sends to the main window, as they happen: a
+    script of the test's own, added through DevTools before the update page
+    loads, wraps the page's hook and reports each state through a DevTools
+    binding, so that even the states just before a restart arrive; the page's
+    own list, read now and then, fills in what the binding missed. A dropped
+    connection is opened again on the update page."""
+
+    def __init__(self, session):
+        self.session = session
+        self.ws = None
+        self.next_id = 0
+        self.seen = {}  # position in the page's list -> state
+        targets = wait_for(lambda: (lambda t: t if len(t) == 1 else None)(session.page_targets()),
+                           30, "the main window alone")
+        self.attach(targets[0], first=True)
+
+    def attach(self, target, first=False):
+        self.ws = WebSocket(target["webSocketDebuggerUrl"], timeout=5)
+        self.call("Runtime.enable")
+        self.call("Runtime.addBinding", name="trevaniTestState")
+        if first:
+            self.call("Page.enable")
+            self.call("Page.addScriptToEvaluateOnNewDocument", source=RECORDER)
+        else:
+            self.read_page_list()
+
+    @property
+    def states(self):
+        """The states in order, up to the first one not seen."""
+        out = []
+        while len(out) in self.seen:
+            out.append(self.seen[len(out)])
+        return out
+
+    def read_page_list(self):
+        listed = json.loads(self.evaluate("JSON.stringify(window.__states || [])") or "[]")
+        self.seen.update(enumerate(listed))
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.receive())
+            self.take(message)
+            if message.get("id") == self.next_id:
+                return message
+
+    def evaluate(self, expression):
+        answer = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        return answer.get("result", {}).get("result", {}).get("value")
+
+    def take(self, message):
+        params = message.get("params", {})
+        if message.get("method") == "Runtime.bindingCalled" and params.get("name") == "trevaniTestState":
+            report = json.loads(params["payload"])
+            self.seen[report["index"]] = report["state"]
+
+    def pump(self, seconds):
+        """Takes the events that arrive within seconds; reconnects once the connection drops."""
+        if self.ws is None:
+            target = next((t for t in self.session.page_targets() if "update.html" in t["url"]), None)
+            if target:
+                try:
+                    self.attach(target)
+                except (ConnectionError, OSError, ValueError):
+                    self.close()
+            return
+        deadline = time.monotonic() + seconds
+        try:
+            self.read_page_list()
+            while time.monotonic() < deadline:
+                if not self.ws.buffer:
+                    ready, _, _ = select.select([self.ws.sock], [], [], max(0.0, deadline - time.monotonic()))
+                    if not ready:
+                        return
+                self.take(json.loads(self.ws.receive()))
+        except (ConnectionError, OSError, ValueError):
+            self.close()
+
+    def wait(self, check, timeout, what):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.pump(0.1)
+            if check(self.states):
+                return self.states
+        raise AssertionError(f"timed out after {timeout}s waiting for {what}; states {self.states}")
+
+    def page_text(self):
+        return self.evaluate("[document.getElementById('status').textContent,"
+                             " !!document.getElementById('spin'), location.href]")
+
+    def close(self):
+        if self.ws is not None:
+            self.ws.close()
+            self.ws = None
+
+
+def error_lines(stderr):
+    """The flow's "trevani: " lines; boot log lines, mirrored there too, carry a time stamp."""
+    return [line for line in stderr.splitlines()
+            if line.startswith("trevani: ") and not re.match(r"trevani: \d{4}-\d\d-\d\d ", line)]
+
+
+def texts(states):
+    return [s["text"] for s in states]
+
+
+def check_progress(states):
+    """Percentages rise to 100, then "正在安装"; nothing is done before that."""
+    shown = texts(states)
+    assert "正在安装" in shown, shown
+    downloads = shown[: shown.index("正在安装")]
+    assert downloads and all(t.startswith("正在下载 ") and t.endswith("%") for t in downloads), shown
+    numbers = [int(t[len("正在下载 "):-1]) for t in downloads]
+    assert numbers == sorted(numbers) and numbers[-1] == 100, numbers
+    assert not any(s["done"] for s in states[: shown.index("正在安装") + 1]), states
+
+
+def start_and_wait_for_consent(session, app_dir):
+    app = session.start_app(binary=os.path.join(app_dir, "trevani"))
+    dialog = session.wait_window(CONSENT, 60)
+    return app, dialog
+
+
+def test_declining_changes_nothing():
+    with Session("update-decline") as s:
+        service.offer(release.manifest)
+        app_dir = release.install_copy(s)
+        before = listing(app_dir)
+        app, dialog = start_and_wait_for_consent(s, app_dir)
+        s.screenshot("update-consent.png")
+        s.press(dialog, "Escape")
+        wait_for(lambda: not s.windows_named(CONSENT), 10, "the consent dialog to close")
+        time.sleep(2)
+        assert not any(p.startswith("/files/") for p in service.requests), service.requests
+        assert [t for t in s.page_targets() if "update.html" in t["url"]] == []
+        assert listing(app_dir) == before
+        assert app.poll() is None
+        assert error_lines(s.stderr_text(app)) == []
+
+
+def test_update_installs_and_restarts():
+    with Session("update-install") as s:
+        service.offer(release.manifest)
+        app_dir = release.install_copy(s)
+        app, dialog = start_and_wait_for_consent(s, app_dir)
+        recorder = StateRecorder(s)
+        s.press(dialog, "Return")
+        recorder.wait(lambda st: len(st) > 3, 30, "the first progress texts")
+        s.screenshot("update-progress.png")
+        recorder.wait(lambda st: s.log_lines().count("进程启动") == 2, 60, "the restart")
+        check_progress(recorder.states)
+        assert not any(t.startswith("更新失败") for t in texts(recorder.states)), recorder.states
+
+        # The same process, now running the swapped-in executable from the install folder.
+        wait_for(lambda: s.log_lines().count("进程启动") == 2, 60, "the second start")
+        assert app.poll() is None, s.stderr_text(app)
+        assert os.readlink(f"/proc/{app.pid}/exe") == os.path.join(app_dir, "trevani")
+        assert os.path.exists(os.path.join(app_dir, "MARKER"))
+        assert listing(app_dir) == listing(release.new)
+        assert leftovers(app_dir) == []
+        # It got past the single-instance guard and the port guard to its main window:
+        # the same build checks again and is offered the release again.
+        again = s.wait_window(CONSENT, 60)
+        s.screenshot("update-restarted.png")
+        s.press(again, "Escape")
+        manifests = [p for p in service.requests if "latest.json" in p]
+        assert manifests == ["/download/linux/x86_64/latest.json?v=2.0.0"] * 2, service.requests
+        assert service.requests.count("/files/" + PACKAGE) == 1, service.requests
+        assert error_lines(s.stderr_text(app)) == []
+        recorder.close()
+
+
+def refused_update(name, manifest, mode, expected, installs_first=True, timeout=60):
+    with Session(f"update-{name}") as s:
+        service.offer(manifest, mode)
+        app_dir = release.install_copy(s)
+        before = listing(app_dir)
+        app, dialog = start_and_wait_for_consent(s, app_dir)
+        recorder = StateRecorder(s)
+        existing = set(s.windows_named("."))
+        s.press(dialog, "Return")
+        states = recorder.wait(lambda st: any(x["done"] for x in st), timeout, "the failure")
+        last = states[-1]
+        assert last["done"] is True and last["text"].startswith("更新失败："), states
+        assert expected in last["text"], last
+        if installs_first:
+            check_progress(states[:-1])  # "正在安装" came before the check failed
+        recorder.wait(lambda st: recorder.ws is not None, 10, "the update page")
+        text, spinner, href = recorder.page_text()
+        assert text == last["text"] and not spinner, (text, spinner)
+        assert href == f"trevani://app/update.html?version={NEW_VERSION}", href
+
+        dialog = wait_for(lambda: next((w for w in s.windows_named("^澄屿$") if w not in existing), None),
+                          30, "the failure dialog")
+        s.screenshot(f"update-{name}.png")
+        s.press(dialog, "Return")
+        wait_for(lambda: dialog not in s.windows_named("^澄屿$"), 10, "the failure dialog to close")
+        assert app.poll() is None
+        assert error_lines(s.stderr_text(app)) == ["trevani: " + last["text"][len("更新失败："):]]
+        assert listing(app_dir) == before, "the installed app changed"
+        assert leftovers(app_dir) == []
+        recorder.close()
+
+        # The old app still starts.
+        end_process(app)
+        s.end_gateways()
+        again, _ = start_and_wait_for_consent(s, app_dir)
+        assert again.poll() is None
+
+
+def test_wrong_signature_is_refused():
+    decoy = os.path.join(release.root, "decoy")
+    with open(decoy, "w") as f:
+        f.write("not the package")
+    refused_update("wrong-signature",
+                   release.manifest_with(release.signature(f"version:{NEW_VERSION}", of=decoy)),
+                   "trickle", "the package does not match its signature")
+
+
+def test_signature_by_another_key_is_refused():
+    other = os.path.join(release.root, "other")
+    run("minisign", "-G", "-W", "-f", "-p", other + ".pub", "-s", other + ".key")
+    refused_update("other-key",
+                   release.manifest_with(release.signature(f"version:{NEW_VERSION}", key=other + ".key")),
+                   "trickle", "the package was signed with another key")
+
+
+def test_signature_without_version_is_refused():
+    refused_update("no-version", release.manifest_with(release.signature("release build")),
+                   "trickle", "the signature does not state the version it is for")
+
+
+def test_signature_for_another_version_is_refused():
+    refused_update("other-version", release.manifest_with(release.signature("version:2.0.5")),
+                   "trickle", f"the signature is for version 2.0.5, not {NEW_VERSION}")
+
+
+def test_truncated_download_fails():
+    refused_update("truncated", release.manifest, "truncated", "更新失败：", installs_first=False)
+
+
+def test_download_slower_than_15_seconds_fails():
+    start = time.monotonic()
+    refused_update("slow", release.manifest, "slow", "timed out", installs_first=False, timeout=60)
+    assert time.monotonic() - start > 15
+
+
+if __name__ == "__main__":
+    port = cmake_cache("TREVANI_TEST_UPDATE_PORT")
+    ca_file = cmake_cache("TREVANI_UPDATE_CA_FILE")
+    if not port or not ca_file or not os.path.exists(os.path.join(KEYS, "server.pem")):
+        print("skipped: this build has no test update service "
+              "(configure it as scripts/test.sh does)", flush=True)
+        sys.exit(0)
+    workdir = tempfile.mkdtemp(prefix="trevani-e2e-update-")
+    try:
+        release = Release(workdir, int(port))
+        service = UpdateService(int(port), release)
+        try:
+            main([test_declining_changes_nothing, test_update_installs_and_restarts,
+                  test_wrong_signature_is_refused, test_signature_by_another_key_is_refused,
+                  test_signature_without_version_is_refused,
+                  test_signature_for_another_version_is_refused, test_truncated_download_fails,
+                  test_download_slower_than_15_seconds_fails])
+        finally:
+            service.stop()
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
