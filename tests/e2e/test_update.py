@@ -12,6 +12,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import ssl
 import subprocess
 import sys
@@ -378,6 +379,28 @@ def test_update_installs_and_restarts():
         recorder.close()
 
 
+def test_install_killed_midway_still_starts():
+    with Session("update-killed") as s:
+        service.offer(release.manifest)
+        app_dir = release.install_copy(s)
+        old, new = listing(app_dir), listing(release.new)
+        app, dialog = start_and_wait_for_consent(s, app_dir)
+        recorder = StateRecorder(s)
+        s.press(dialog, "Return")
+        recorder.wait(lambda st: "正在安装" in texts(st), 30, "the install")
+        os.kill(app.pid, signal.SIGKILL)
+        app.wait(10)
+        recorder.close()
+        s.end_gateways()
+        assert listing(app_dir) in (old, new), "the install folder is half replaced"
+        # The next start works and clears what the install left beside the folder.
+        again, dialog = start_and_wait_for_consent(s, app_dir)
+        wait_for(lambda: leftovers(app_dir) == [], 30, "the leftovers to go")
+        assert listing(app_dir) in (old, new)
+        assert again.poll() is None
+        s.press(dialog, "Escape")
+
+
 def refused_update(name, manifest, mode, expected, installs_first=True, timeout=60):
     with Session(f"update-{name}") as s:
         service.offer(manifest, mode)
@@ -466,6 +489,7 @@ if __name__ == "__main__":
         service = UpdateService(int(port), release)
         try:
             main([test_declining_changes_nothing, test_update_installs_and_restarts,
+                  test_install_killed_midway_still_starts,
                   test_wrong_signature_is_refused, test_signature_by_another_key_is_refused,
                   test_signature_without_version_is_refused,
                   test_signature_for_another_version_is_refused, test_truncated_download_fails,
