@@ -2,7 +2,6 @@
 // in one run, and prints addresses per second for each.
 #include <QString>
 #include <QUrl>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,13 +20,36 @@ namespace {
 std::vector<std::string> make_addresses(std::size_t count) {
   std::mt19937 random(20261231);
   auto pick = [&](const auto& list) { return list[random() % std::size(list)]; };
-  const char* words[] = {"api", "static", "img", "v1", "v2", "users", "search", "docs", "blog",
-                         "assets", "index.html", "app.js", "style.css", "2026", "posts", "items",
-                         "Download", "a%20b", "%E4%BD%A0%E5%A5%BD", "café", "..", "."};
-  const char* hosts[] = {"example.com", "www.example.org", "cdn.example.net", "localhost",
-                         "api.github.com", "127.0.0.1", "192.168.1.20", "[::1]", "[2001:db8::7]",
-                         "sub.domain.example.co.uk", "EXAMPLE.COM", "news.ycombinator.com",
-                         "bücher.example", "xn--bcher-kva.example", "10.0.0.1", "a.b.c.d.example"};
+  const char* words[] = {"api",
+                         "static",
+                         "img",
+                         "v1",
+                         "v2",
+                         "users",
+                         "search",
+                         "docs",
+                         "blog",
+                         "assets",
+                         "index.html",
+                         "app.js",
+                         "style.css",
+                         "2026",
+                         "posts",
+                         "items",
+                         "Download",
+                         "a%20b",
+                         "%E4%BD%A0%E5%A5%BD",
+                         "café",
+                         "..",
+                         "."};
+  const char* hosts[] = {"example.com",     "www.example.org",
+                         "cdn.example.net", "localhost",
+                         "api.github.com",  "127.0.0.1",
+                         "192.168.1.20",    "[::1]",
+                         "[2001:db8::7]",   "sub.domain.example.co.uk",
+                         "EXAMPLE.COM",     "news.ycombinator.com",
+                         "bücher.example",  "xn--bcher-kva.example",
+                         "10.0.0.1",        "a.b.c.d.example"};
   const char* keys[] = {"q", "page", "id", "utm_source", "lang", "sort", "__trevani", "token"};
   std::vector<std::string> out;
   out.reserve(count);
@@ -47,7 +69,8 @@ std::vector<std::string> make_addresses(std::size_t count) {
       if (random() % 2) {
         url += "?";
         for (unsigned p = 1 + random() % 3; p > 0; --p)
-          url += std::string(pick(keys)) + "=" + std::to_string(random() % 100000) + (p > 1 ? "&" : "");
+          url += std::string(pick(keys)) + "=" + std::to_string(random() % 100000) +
+                 (p > 1 ? "&" : "");
       }
       if (random() % 5 == 0) url += std::string("#") + pick(words);
     }
@@ -69,7 +92,8 @@ void race(std::vector<Contender>& contenders, std::size_t count, std::size_t& si
     for (auto& contender : contenders) {
       auto start = std::chrono::steady_clock::now();
       sink += contender.run();
-      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       contender.best = std::max(contender.best, count / seconds);
     }
   }
@@ -84,22 +108,26 @@ int main() {
   std::size_t sink = 0;
   using trevani::net::Url;
   std::vector<Contender> contenders = {
-      {"Url::parse", [&] {
+      {"Url::parse",
+       [&] {
          std::size_t ok = 0;
          for (const auto& a : addresses) ok += Url::parse(a).ok();
          return ok;
        }},
-      {"QUrl(QString::fromStdString)", [&] {
+      {"QUrl(QString::fromStdString)",
+       [&] {
          std::size_t ok = 0;
          for (const auto& a : addresses) ok += QUrl(QString::fromStdString(a)).isValid();
          return ok;
        }},
-      {"QUrl(QString), already UTF-16", [&] {
+      {"QUrl(QString), already UTF-16",
+       [&] {
          std::size_t ok = 0;
          for (const auto& q : qstrings) ok += QUrl(q).isValid();
          return ok;
        }},
-      {"Url::parse + href()", [&] {
+      {"Url::parse + href()",
+       [&] {
          std::size_t bytes = 0;
          for (const auto& a : addresses) {
            auto url = Url::parse(a);
@@ -107,9 +135,11 @@ int main() {
          }
          return bytes;
        }},
-      {"QUrl(fromStdString) + toEncoded()", [&] {
+      {"QUrl(fromStdString) + toEncoded()",
+       [&] {
          std::size_t bytes = 0;
-         for (const auto& a : addresses) bytes += QUrl(QString::fromStdString(a)).toEncoded().size();
+         for (const auto& a : addresses)
+           bytes += QUrl(QString::fromStdString(a)).toEncoded().size();
          return bytes;
        }},
   };
@@ -117,7 +147,8 @@ int main() {
 
   std::printf("%zu addresses, best of 9 interleaved rounds\n", addresses.size());
   for (const auto& c : contenders) std::printf("  %-36s %10.0f addresses/s\n", c.name, c.best);
-  std::printf("  parse, ours / QUrl(QString)          %10.2f\n", contenders[0].best / contenders[2].best);
+  std::printf("  parse, ours / QUrl(QString)          %10.2f\n",
+              contenders[0].best / contenders[2].best);
   std::printf("(checksum %zu)\n", sink);
   return 0;
 }

@@ -40,9 +40,12 @@ std::string form_urlencoded_encode(std::string_view text) {
   const EncodeSet& set = form_urlencoded_set();
   for (char ch : valid) {
     auto byte = static_cast<unsigned char>(ch);
-    if (byte == ' ') out.push_back('+');
-    else if (set[byte]) append_percent_encoded(out, byte);
-    else out.push_back(ch);
+    if (byte == ' ')
+      out.push_back('+');
+    else if (set[byte])
+      append_percent_encoded(out, byte);
+    else
+      out.push_back(ch);
   }
   return out;
 }

@@ -15,8 +15,23 @@ Error host_error(std::string_view what) { return fail("invalid URL: " + std::str
 
 bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
-    case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0x00:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -43,9 +58,12 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   std::uint64_t value = 0;
   for (unsigned char c : input) {
     unsigned digit;
-    if (radix == 16 && is_ascii_hex_digit(c)) digit = hex_value(c);
-    else if (is_ascii_digit(c) && unsigned(c - '0') < radix) digit = c - '0';
-    else return std::nullopt;
+    if (radix == 16 && is_ascii_hex_digit(c))
+      digit = hex_value(c);
+    else if (is_ascii_digit(c) && unsigned(c - '0') < radix)
+      digit = c - '0';
+    else
+      return std::nullopt;
     value = value * radix + digit;
     if (value > kCap) value = kCap;
   }
@@ -122,19 +140,25 @@ std::optional<Ipv6> parse_ipv6(std::string_view input) {
       while (c() != -1) {
         int ipv4_piece = -1;
         if (numbers_seen > 0) {
-          if (c() == '.' && numbers_seen < 4) ++p;
-          else return std::nullopt;
+          if (c() == '.' && numbers_seen < 4)
+            ++p;
+          else
+            return std::nullopt;
         }
         if (c() == -1 || !is_ascii_digit(c())) return std::nullopt;
         while (c() != -1 && is_ascii_digit(c())) {
           int number = c() - '0';
-          if (ipv4_piece == -1) ipv4_piece = number;
-          else if (ipv4_piece == 0) return std::nullopt;
-          else ipv4_piece = ipv4_piece * 10 + number;
+          if (ipv4_piece == -1)
+            ipv4_piece = number;
+          else if (ipv4_piece == 0)
+            return std::nullopt;
+          else
+            ipv4_piece = ipv4_piece * 10 + number;
           if (ipv4_piece > 255) return std::nullopt;
           ++p;
         }
-        address[piece_index] = static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
+        address[piece_index] =
+            static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
         ++numbers_seen;
         if (numbers_seen == 2 || numbers_seen == 4) ++piece_index;
       }
@@ -222,8 +246,10 @@ bool is_ascii(std::string_view text) {
 bool lowercase_ascii_domain(std::string& domain) {
   for (char& ch : domain) {
     auto c = static_cast<unsigned char>(ch);
-    if (c >= 'A' && c <= 'Z') ch = static_cast<char>(c | 0x20);
-    else if (c >= 0x80 || is_forbidden_domain_code_point(c)) return false;
+    if (c >= 'A' && c <= 'Z')
+      ch = static_cast<char>(c | 0x20);
+    else if (c >= 0x80 || is_forbidden_domain_code_point(c))
+      return false;
   }
   return true;
 }
@@ -231,8 +257,10 @@ bool lowercase_ascii_domain(std::string& domain) {
 // The domain parser with beStrict false: ASCII domains are only lowercased.
 Result<std::string> parse_domain(std::string_view input) {
   std::string ascii;
-  if (input.find('%') != std::string_view::npos) ascii = percent_decode(input);
-  else ascii.assign(input);
+  if (input.find('%') != std::string_view::npos)
+    ascii = percent_decode(input);
+  else
+    ascii.assign(input);
   if (!is_ascii(ascii)) {
     auto result = unicode_to_ascii(is_valid_utf8(ascii) ? ascii : utf8_lossy(ascii));
     if (!result) return host_error("invalid domain");

@@ -16,13 +16,13 @@ struct Remap {
   bool shift;  // to is an offset added to the code point
 };
 constexpr Remap kRemaps[] = {
-    {0x04C0, 0x04C0, 0x04CF, false}, {0x10A0, 0x10C5, 0x2D00 - 0x10A0, true},
-    {0x115F, 0x1160, 0, false},      {0x17B4, 0x17B5, 0, false},
-    {0x180E, 0x180E, 0, false},      {0x1E9E, 0x1E9E, 0x00DF, false},
-    {0x2061, 0x2063, 0, false},      {0x206A, 0x206F, 0, false},
-    {0x2132, 0x2132, 0x214E, false}, {0x2183, 0x2183, 0x2184, false},
-    {0x3164, 0x3164, 0, false},      {0xFFA0, 0xFFA0, 0, false},
-    {0x1D173, 0x1D17A, 0, false},    {0x2F868, 0x2F868, 0x36FC, false},
+    {0x04C0, 0x04C0, 0x04CF, false},   {0x10A0, 0x10C5, 0x2D00 - 0x10A0, true},
+    {0x115F, 0x1160, 0, false},        {0x17B4, 0x17B5, 0, false},
+    {0x180E, 0x180E, 0, false},        {0x1E9E, 0x1E9E, 0x00DF, false},
+    {0x2061, 0x2063, 0, false},        {0x206A, 0x206F, 0, false},
+    {0x2132, 0x2132, 0x214E, false},   {0x2183, 0x2183, 0x2184, false},
+    {0x3164, 0x3164, 0, false},        {0xFFA0, 0xFFA0, 0, false},
+    {0x1D173, 0x1D17A, 0, false},      {0x2F868, 0x2F868, 0x36FC, false},
     {0x2F874, 0x2F874, 0x5F53, false}, {0x2F91F, 0x2F91F, 0x243AB, false},
     {0x2F95F, 0x2F95F, 0x7AEE, false}, {0x2F9BF, 0x2F9BF, 0x45D7, false},
 };
@@ -78,9 +78,12 @@ std::string apply_remaps(std::string_view domain, char32_t stand_in) {
       for (const auto& r : kRemaps)
         if (c >= r.first && c <= r.last) hit = &r;
     }
-    if (!hit) append_utf8(out, c);
-    else if (hit->shift) append_utf8(out, c + hit->to);
-    else if (hit->to != 0) append_utf8(out, hit->to);
+    if (!hit)
+      append_utf8(out, c);
+    else if (hit->shift)
+      append_utf8(out, c + hit->to);
+    else if (hit->to != 0)
+      append_utf8(out, hit->to);
   }
   return out;
 }
@@ -88,20 +91,19 @@ std::string apply_remaps(std::string_view domain, char32_t stand_in) {
 const UIDNA* uts46() {
   static const UIDNA* instance = [] {
     UErrorCode status = U_ZERO_ERROR;
-    UIDNA* idna = uidna_openUTS46(
-        UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE | UIDNA_CHECK_BIDI |
-            UIDNA_CHECK_CONTEXTJ,
-        &status);
+    UIDNA* idna =
+        uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE |
+                            UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ,
+                        &status);
     return U_SUCCESS(status) ? idna : nullptr;
   }();
   return instance;
 }
 
 // Errors that only CheckHyphens and VerifyDnsLength would report.
-constexpr std::uint32_t kIgnoredErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                         UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-                                         UIDNA_ERROR_LEADING_HYPHEN |
-                                         UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+constexpr std::uint32_t kIgnoredErrors =
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
+    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
 int punycode_digit(char c) {
   if (c >= 'a' && c <= 'z') return c - 'a';
@@ -124,7 +126,8 @@ std::optional<bool> decodes_to_xn_prefix(std::string_view text) {
     for (std::uint64_t k = 36;; k += 36) {
       if (in >= text.size()) return std::nullopt;
       int digit = punycode_digit(text[in++]);
-      if (digit < 0 || static_cast<std::uint64_t>(digit) > (UINT32_MAX - i) / w) return std::nullopt;
+      if (digit < 0 || static_cast<std::uint64_t>(digit) > (UINT32_MAX - i) / w)
+        return std::nullopt;
       i += digit * w;
       std::uint64_t t = k <= bias ? 1 : (k >= bias + 26 ? 26 : k - bias);
       if (static_cast<std::uint64_t>(digit) < t) break;
@@ -224,9 +227,9 @@ std::optional<std::string> to_ascii_through_unicode(const UIDNA* idna, const std
   std::string unicode(input.size() + 16, '\0');
   UErrorCode status = U_ZERO_ERROR;
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-  int32_t length = uidna_nameToUnicodeUTF8(idna, input.data(), static_cast<int32_t>(input.size()),
-                                           unicode.data(), static_cast<int32_t>(unicode.size()),
-                                           &info, &status);
+  int32_t length =
+      uidna_nameToUnicodeUTF8(idna, input.data(), static_cast<int32_t>(input.size()),
+                              unicode.data(), static_cast<int32_t>(unicode.size()), &info, &status);
   if (status == U_BUFFER_OVERFLOW_ERROR) {
     unicode.assign(static_cast<std::size_t>(length) + 1, '\0');
     status = U_ZERO_ERROR;
@@ -278,9 +281,9 @@ std::optional<std::string> icu_to_ascii(const UIDNA* idna, const std::string& in
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    int32_t length = uidna_nameToASCII_UTF8(idna, input.data(), static_cast<int32_t>(input.size()),
-                                            out.data(), static_cast<int32_t>(out.size()), &info,
-                                            &status);
+    int32_t length =
+        uidna_nameToASCII_UTF8(idna, input.data(), static_cast<int32_t>(input.size()), out.data(),
+                               static_cast<int32_t>(out.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<std::size_t>(length) + 1, '\0');
       continue;
@@ -299,7 +302,8 @@ std::optional<std::string> unicode_to_ascii(std::string_view domain) {
   if (!idna || domain.size() > kMaxDomainBytes) return std::nullopt;
   const char32_t stand_in = pick_stand_in(domain);
   std::string input = apply_remaps(domain, stand_in);
-  auto ascii = stand_in ? to_ascii_through_unicode(idna, input, stand_in) : icu_to_ascii(idna, input);
+  auto ascii =
+      stand_in ? to_ascii_through_unicode(idna, input, stand_in) : icu_to_ascii(idna, input);
   if (!ascii || !ace_labels_valid(*ascii)) return std::nullopt;
   return ascii;
 }

@@ -13,9 +13,26 @@
 namespace trevani::net {
 
 enum class State {
-  scheme_start, scheme, no_scheme, special_relative_or_authority, path_or_authority, relative,
-  relative_slash, special_authority_slashes, special_authority_ignore_slashes, authority, host,
-  port, file, file_slash, file_host, path_start, path, opaque_path, query, fragment,
+  scheme_start,
+  scheme,
+  no_scheme,
+  special_relative_or_authority,
+  path_or_authority,
+  relative,
+  relative_slash,
+  special_authority_slashes,
+  special_authority_ignore_slashes,
+  authority,
+  host,
+  port,
+  file,
+  file_slash,
+  file_host,
+  path_start,
+  path,
+  opaque_path,
+  query,
+  fragment,
 };
 
 namespace {
@@ -122,8 +139,8 @@ bool is_ascii(std::string_view text) {
 }
 
 bool has_tab_or_newline(std::string_view text) {
-  return std::memchr(text.data(), '\t', text.size()) || std::memchr(text.data(), '\n', text.size()) ||
-         std::memchr(text.data(), '\r', text.size());
+  return std::memchr(text.data(), '\t', text.size()) ||
+         std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\r', text.size());
 }
 
 // Replaces bytes that are not UTF-8 by U+FFFD (the text becomes a scalar
@@ -483,8 +500,10 @@ bool UrlParser::port_state() {
   if (!is_authority_end(ch)) return stop("invalid port");
   if (port_digits_) {
     auto port = static_cast<std::uint16_t>(port_value_);
-    if (default_port(url_.scheme_) == port) url_.port_.reset();
-    else url_.port_ = port;
+    if (default_port(url_.scheme_) == port)
+      url_.port_.reset();
+    else
+      url_.port_ = port;
   }
   state_ = State::path_start;
   --p_;
@@ -509,8 +528,10 @@ void UrlParser::file_state() {
       state_ = State::fragment;
     } else if (ch != kEof) {
       url_.query_.reset();
-      if (!starts_with_windows_drive_letter(from_pointer())) shorten_path();
-      else url_.path_segments_.clear();
+      if (!starts_with_windows_drive_letter(from_pointer()))
+        shorten_path();
+      else
+        url_.path_segments_.clear();
       state_ = State::path;
       --p_;
     }
@@ -589,7 +610,8 @@ void UrlParser::path_state() {
     } else if (is_single_dot(buffer_)) {
       if (!slash) path.emplace_back();
     } else {
-      if (url_.scheme_ == "file" && path.empty() && is_windows_drive_letter(buffer_)) buffer_[1] = ':';
+      if (url_.scheme_ == "file" && path.empty() && is_windows_drive_letter(buffer_))
+        buffer_[1] = ':';
       path.push_back(std::move(buffer_));
     }
     buffer_.clear();

@@ -57,7 +57,7 @@ void append_percent_encoded(std::string& out, unsigned char byte) {
 
 void append_encoded(std::string& out, std::string_view text, const EncodeSet& set) {
   out.reserve(out.size() + text.size());  // one allocation when nothing needs encoding
-  std::size_t run = 0;  // start of the bytes that stay as they are
+  std::size_t run = 0;                    // start of the bytes that stay as they are
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto byte = static_cast<unsigned char>(text[i]);
     if (!set[byte]) continue;

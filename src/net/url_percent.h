@@ -33,7 +33,9 @@ std::string percent_decode(std::string_view text);
 
 inline bool is_ascii_alpha(unsigned char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 inline bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_alphanumeric(unsigned char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+inline bool is_ascii_alphanumeric(unsigned char c) {
+  return is_ascii_alpha(c) || is_ascii_digit(c);
+}
 inline bool is_ascii_hex_digit(unsigned char c) {
   return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }

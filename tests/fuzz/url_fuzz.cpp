@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/json_text.h"
 #include "base/text.h"
@@ -22,11 +21,15 @@ namespace {
 using trevani::net::Url;
 
 const char* const kPieces[] = {
-    "://", "//", "/", "\\", "@", ":", "[", "]", "[::", "::", "%", "%2e", "%2E.", "..", ".", "?",
-    "#", "&", "=", "+", " ", "\t", "\n", "\r", "\x01", "\x7f", "0x", "0", "09", "255", "4294967296",
-    "65536", "xn--", "xn--zca", "ß", "ẞ", "\u200d", "\u064a", "\u180e", "\u1806", "\u2e1a", "\uFFFD", "é", "💩", "\xff",
-    "\xc3", "file:", "C|", "c:", "http:", "https://", "sc:", "blob:", "localhost", "1.2.3.4",
-    "[1:2::3]", "[::1.2.3.4]", ":8080", "u:p@", "^", "|", "`", "{", "'", "\"", "<", ">", "\0",
+    "://",         "//",      "/",        "\\",  "@",      ":",         "[",          "]",
+    "[::",         "::",      "%",        "%2e", "%2E.",   "..",        ".",          "?",
+    "#",           "&",       "=",        "+",   " ",      "\t",        "\n",         "\r",
+    "\x01",        "\x7f",    "0x",       "0",   "09",     "255",       "4294967296", "65536",
+    "xn--",        "xn--zca", "ß",        "ẞ",   "\u200d", "\u064a",    "\u180e",     "\u1806",
+    "\u2e1a",      "\uFFFD",  "é",        "💩",   "\xff",   "\xc3",      "file:",      "C|",
+    "c:",          "http:",   "https://", "sc:", "blob:",  "localhost", "1.2.3.4",    "[1:2::3]",
+    "[::1.2.3.4]", ":8080",   "u:p@",     "^",   "|",      "`",         "{",          "'",
+    "\"",          "<",       ">",        "\0",
 };
 
 struct Fuzzer {
@@ -41,18 +44,31 @@ struct Fuzzer {
     for (int e = 0; e < edits; ++e) {
       std::size_t at = below(text.size() + 1);
       switch (below(7)) {
-        case 0: text.insert(at, kPieces[below(std::size(kPieces))]); break;
-        case 1: if (!text.empty()) text[below(text.size())] = static_cast<char>(random()); break;
-        case 2: if (at < text.size()) text.erase(at, 1 + below(8)); break;
-        case 3: text.insert(at, seeds[below(seeds.size())]); break;
-        case 4: text.resize(at); break;
+        case 0:
+          text.insert(at, kPieces[below(std::size(kPieces))]);
+          break;
+        case 1:
+          if (!text.empty()) text[below(text.size())] = static_cast<char>(random());
+          break;
+        case 2:
+          if (at < text.size()) text.erase(at, 1 + below(8));
+          break;
+        case 3:
+          text.insert(at, seeds[below(seeds.size())]);
+          break;
+        case 4:
+          text.resize(at);
+          break;
         case 5: {
-          std::size_t length = std::min<std::size_t>(1 + below(6), text.size() - std::min(at, text.size()));
+          std::size_t length =
+              std::min<std::size_t>(1 + below(6), text.size() - std::min(at, text.size()));
           std::string piece = text.substr(at, length);
           for (std::size_t k = below(4); k > 0; --k) text.insert(at, piece);
           break;
         }
-        default: text.insert(at, 1, static_cast<char>(below(128))); break;
+        default:
+          text.insert(at, 1, static_cast<char>(below(128)));
+          break;
       }
     }
     return text;
@@ -87,8 +103,10 @@ bool check(const std::string& input, const Url* base) {
 
 bool check_form(const std::string& text) {
   auto pairs = trevani::net::form_urlencoded_parse(text);
-  if (trevani::net::form_urlencoded_parse(trevani::net::form_urlencoded_serialize(pairs)) != pairs) {
-    std::fprintf(stderr, "form round trip broke on %s\n", trevani::json_string_literal(text).c_str());
+  if (trevani::net::form_urlencoded_parse(trevani::net::form_urlencoded_serialize(pairs)) !=
+      pairs) {
+    std::fprintf(stderr, "form round trip broke on %s\n",
+                 trevani::json_string_literal(text).c_str());
     return false;
   }
   return true;
@@ -105,7 +123,8 @@ int main(int argc, char** argv) {
   nlohmann::json table = nlohmann::json::parse(file, nullptr, false);
   if (!table.is_array()) return std::fprintf(stderr, "cannot read %s\n", argv[1]), 2;
   const double seconds = std::atof(argv[2]);
-  const std::uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : std::random_device{}();
+  const std::uint64_t seed =
+      argc > 3 ? std::strtoull(argv[3], nullptr, 10) : std::random_device{}();
   std::printf("url_fuzz seed %llu\n", static_cast<unsigned long long>(seed));
 
   Fuzzer fuzzer{std::mt19937_64(seed), {}, {}};
@@ -123,19 +142,23 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   long iterations = 0;
-  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds &&
+  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+             seconds &&
          failures < 20) {
     ++iterations;
-    std::string input = iterations % 2000 == 0 ? fuzzer.huge()
-                                               : fuzzer.mutate(fuzzer.seeds[fuzzer.below(fuzzer.seeds.size())]);
+    std::string input = iterations % 2000 == 0
+                            ? fuzzer.huge()
+                            : fuzzer.mutate(fuzzer.seeds[fuzzer.below(fuzzer.seeds.size())]);
     const Url* base = fuzzer.below(2) ? &fuzzer.bases[fuzzer.below(fuzzer.bases.size())] : nullptr;
     failures += !check(input, base) + !check_form(input);
     if (iterations % 50 == 0) {
       trevani::net::FormPairs pairs = {{fuzzer.mutate("n"), fuzzer.mutate("v")}};
       std::string text = trevani::net::form_urlencoded_serialize(pairs);
-      for (auto& [name, value] : pairs) name = trevani::utf8_lossy(name), value = trevani::utf8_lossy(value);
+      for (auto& [name, value] : pairs)
+        name = trevani::utf8_lossy(name), value = trevani::utf8_lossy(value);
       if (trevani::net::form_urlencoded_parse(text) != pairs) {
-        std::fprintf(stderr, "serializer round trip broke on %s\n", trevani::json_string_literal(text).c_str());
+        std::fprintf(stderr, "serializer round trip broke on %s\n",
+                     trevani::json_string_literal(text).c_str());
         ++failures;
       }
     }

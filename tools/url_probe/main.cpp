@@ -16,12 +16,11 @@ using trevani::Json;
 using trevani::net::Url;
 
 Json describe(const Url& url) {
-  return Json{{"href", url.href()},         {"origin", url.origin()},
-              {"protocol", url.protocol()}, {"username", url.username()},
-              {"password", url.password()}, {"host", url.host_getter()},
-              {"hostname", url.hostname()}, {"port", url.port_getter()},
-              {"pathname", url.pathname()}, {"search", url.search()},
-              {"hash", url.hash()}};
+  return Json{
+      {"href", url.href()},         {"origin", url.origin()},     {"protocol", url.protocol()},
+      {"username", url.username()}, {"password", url.password()}, {"host", url.host_getter()},
+      {"hostname", url.hostname()}, {"port", url.port_getter()},  {"pathname", url.pathname()},
+      {"search", url.search()},     {"hash", url.hash()}};
 }
 
 Json answer_url(const Json& request) {
@@ -41,7 +40,8 @@ Json answer_url(const Json& request) {
 Json answer_form(const Json& request) {
   if (!request["form"].is_string()) return Json{{"error", "form must be a string"}};
   Json pairs = Json::array();
-  for (auto& [name, value] : trevani::net::form_urlencoded_parse(request["form"].get<std::string>()))
+  for (auto& [name, value] :
+       trevani::net::form_urlencoded_parse(request["form"].get<std::string>()))
     pairs.push_back(Json::array({name, value}));
   return Json{{"pairs", pairs}};
 }

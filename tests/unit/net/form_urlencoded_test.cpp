@@ -42,8 +42,9 @@ TEST(FormUrlencoded, SerializesWithItsByteSet) {
   EXPECT_EQ(form_urlencoded_serialize({}), "");
   EXPECT_EQ(form_urlencoded_serialize({{"", ""}}), "=");
   EXPECT_EQ(form_urlencoded_encode("*-._AZaz09"), "*-._AZaz09");
-  EXPECT_EQ(form_urlencoded_encode(" !\"#$%&'()+,/:;<=>?@[\\]^`{|}~"),
-            "+%21%22%23%24%25%26%27%28%29%2B%2C%2F%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E%60%7B%7C%7D%7E");
+  EXPECT_EQ(
+      form_urlencoded_encode(" !\"#$%&'()+,/:;<=>?@[\\]^`{|}~"),
+      "+%21%22%23%24%25%26%27%28%29%2B%2C%2F%3A%3B%3C%3D%3E%3F%40%5B%5C%5D%5E%60%7B%7C%7D%7E");
   EXPECT_EQ(form_urlencoded_encode("é中\n\x7f"), "%C3%A9%E4%B8%AD%0A%7F");
   EXPECT_EQ(form_urlencoded_encode("a\xff"), "a%EF%BF%BD");
 }

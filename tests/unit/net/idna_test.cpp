@@ -18,17 +18,17 @@ TEST(Idna, ToAsciiWithTheStandardsSettings) {
     const char* domain;
     std::optional<std::string> ascii;
   } cases[] = {
-      {"faß.de", "xn--fa-hia.de"},        // nontransitional
+      {"faß.de", "xn--fa-hia.de"},  // nontransitional
       {"ς.gr", "xn--3xa.gr"},
-      {"a\u00adb", "ab"},                 // ignored code point
-      {"≠", "xn--1ch"},                   // UseSTD3ASCIIRules off
-      {"-†", "xn----xhn"},                // CheckHyphens off
-      {"x..ß", "x..xn--zca"},             // empty labels allowed
+      {"a\u00adb", "ab"},                // ignored code point
+      {"≠", "xn--1ch"},                  // UseSTD3ASCIIRules off
+      {"-†", "xn----xhn"},               // CheckHyphens off
+      {"x..ß", "x..xn--zca"},            // empty labels allowed
       {"\u200d.example", std::nullopt},  // CheckJoiners
-      {"يa", std::nullopt},               // CheckBidi
-      {"1.\u064a", std::nullopt},         // a digit-led label in a Bidi domain name
+      {"يa", std::nullopt},              // CheckBidi
+      {"1.\u064a", std::nullopt},        // a digit-led label in a Bidi domain name
       {"\ufffd.com", std::nullopt},
-      {"xn--a.ß", std::nullopt},          // invalid Punycode
+      {"xn--a.ß", std::nullopt},  // invalid Punycode
   };
   for (const auto& c : cases) EXPECT_EQ(unicode_to_ascii(c.domain), c.ascii) << c.domain;
 }
@@ -36,13 +36,13 @@ TEST(Idna, ToAsciiWithTheStandardsSettings) {
 // ICU 72 carries Unicode 15.0's table and an older UTS #46; the current
 // table and rules win.
 TEST(Idna, CurrentTableOverIcu72) {
-  EXPECT_EQ(unicode_to_ascii("ẞ.de"), "xn--zca.de");             // mapped to ß, not "ss"
-  EXPECT_EQ(unicode_to_ascii("a\u180eb.é"), "ab.xn--9ca");        // ignored now
+  EXPECT_EQ(unicode_to_ascii("ẞ.de"), "xn--zca.de");        // mapped to ß, not "ss"
+  EXPECT_EQ(unicode_to_ascii("a\u180eb.é"), "ab.xn--9ca");  // ignored now
   EXPECT_EQ(unicode_to_ascii("a\u206bb\u2061.é"), "ab.xn--9ca");
   EXPECT_EQ(unicode_to_ascii("\u10a0.é"), unicode_to_ascii("\u2d00.é"));  // mapped now
-  EXPECT_EQ(unicode_to_ascii("xn--.ß"), std::nullopt);            // decodes to nothing
-  EXPECT_EQ(unicode_to_ascii("xn--abc-.ß"), std::nullopt);        // decodes to ASCII only
-  EXPECT_EQ(unicode_to_ascii("xn--xn--a-ecp.ß"), std::nullopt);    // decodes to "xn--" again
+  EXPECT_EQ(unicode_to_ascii("xn--.ß"), std::nullopt);                    // decodes to nothing
+  EXPECT_EQ(unicode_to_ascii("xn--abc-.ß"), std::nullopt);                // decodes to ASCII only
+  EXPECT_EQ(unicode_to_ascii("xn--xn--a-ecp.ß"), std::nullopt);           // decodes to "xn--" again
   // U+1806 is valid now; ICU 72 refuses it, so it travels as a stand-in.
   EXPECT_EQ(unicode_to_ascii("a\u1806b"), "xn--ab-h0o");
   EXPECT_EQ(unicode_to_ascii("\u064a\u1806\u064a"), "xn--mhba337k");

@@ -47,11 +47,16 @@ TEST(Url, DefaultPortIsDroppedAndStillKnown) {
     const char* input;
     std::optional<std::uint16_t> port, port_or_default;
   } cases[] = {
-      {"http://h:80/", std::nullopt, 80},  {"http://h:0080/", std::nullopt, 80},
-      {"http://h:8787/", 8787, 8787},      {"https://h/", std::nullopt, 443},
-      {"https://h:80/", 80, 80},           {"ws://h/", std::nullopt, 80},
-      {"wss://h:443/", std::nullopt, 443}, {"ftp://h/", std::nullopt, 21},
-      {"file:///x", std::nullopt, std::nullopt}, {"sc://h:80/", 80, 80},
+      {"http://h:80/", std::nullopt, 80},
+      {"http://h:0080/", std::nullopt, 80},
+      {"http://h:8787/", 8787, 8787},
+      {"https://h/", std::nullopt, 443},
+      {"https://h:80/", 80, 80},
+      {"ws://h/", std::nullopt, 80},
+      {"wss://h:443/", std::nullopt, 443},
+      {"ftp://h/", std::nullopt, 21},
+      {"file:///x", std::nullopt, std::nullopt},
+      {"sc://h:80/", 80, 80},
       {"sc://h/", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
