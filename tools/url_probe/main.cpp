@@ -71,8 +71,7 @@ Json answer(const std::string& line) {
 int main() {
   std::ios::sync_with_stdio(false);
   std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line.empty()) continue;
+  while (std::getline(std::cin, line)) {  // one answer for every line, even an empty one
     std::cout << trevani::compact_json(answer(line)) << '\n';
     std::cout.flush();
   }
