@@ -30,10 +30,16 @@ const STYLE = `
 // Runs on every page: the reports, the proxy value and the chat:refresh counter.
 const COMMON_SCRIPT = `
 (function () {
+  // keepalive lets a report outlive its page; the engine refuses it past a quota
+  // (after some hundreds in quick succession), so a refused one goes again without.
   function report(name, detail) {
+    var body = JSON.stringify(detail);
+    function send(keepalive) {
+      return fetch('/local/events/' + name, { method: 'POST', body: body,
+        keepalive: keepalive, credentials: 'same-origin' });
+    }
     try {
-      fetch('/local/events/' + name, { method: 'POST', body: JSON.stringify(detail),
-        keepalive: true, credentials: 'same-origin' }).catch(function () {});
+      send(true).catch(function () { return send(false); }).catch(function () {});
     } catch (e) {}
   }
   window.trevaniStandinReport = report;
