@@ -56,8 +56,8 @@ Status swap_in_folder(const std::string& dir, const std::string& staged, const S
   if (steps.rename(staged, dir) != 0) {
     std::string why = std::strerror(errno);
     if (steps.rename(retired, dir) != 0)
-      return fail("cannot put the new version in place: " + why +
-                  "; the old version waits in " + retired);
+      return fail("cannot put the new version in place: " + why + "; the old version waits in " +
+                  retired);
     return fail("cannot put the new version in place: " + why);
   }
   (void)remove_tree(retired);

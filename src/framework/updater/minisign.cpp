@@ -98,8 +98,10 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view text) {
     return fail("the signature is not valid: bad signature line");
   MinisignSignature sig;
   auto algorithm = bytes->substr(0, 2);
-  if (algorithm == "ED") sig.prehashed = true;
-  else if (algorithm != "Ed") return fail("the signature is not valid: unknown signature algorithm");
+  if (algorithm == "ED")
+    sig.prehashed = true;
+  else if (algorithm != "Ed")
+    return fail("the signature is not valid: unknown signature algorithm");
   copy_into(sig.key_id, std::string_view(*bytes).substr(2, 8));
   copy_into(sig.signature, std::string_view(*bytes).substr(10, 64));
   sig.trusted_comment = std::string(lines[2].substr(trusted_prefix.size()));

@@ -18,7 +18,8 @@ Status optional_text(const Json& object, const char* name, std::optional<std::st
 Result<std::string> required_text(const Json& object, const std::string& where, const char* name) {
   auto found = object.find(name);
   if (found == object.end() || !found->is_string())
-    return fail("the release manifest is malformed: " + where + "`" + name + "` is missing or not a string");
+    return fail("the release manifest is malformed: " + where + "`" + name +
+                "` is missing or not a string");
   return found->get<std::string>();
 }
 

@@ -52,7 +52,8 @@ bool target_stays_inside(const Components& link, const std::string& target) {
   std::size_t start = 0;
   while (start <= target.size()) {
     auto slash = target.find('/', start);
-    auto part = target.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    auto part =
+        target.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     if (part == "..") {
       if (at.empty()) return false;
       at.pop_back();
@@ -84,16 +85,23 @@ class FolderWriter {
       return fail("the package holds an entry without a valid name");
     }
     if (++entries_ > limits_.max_entries)
-      return fail("the package holds more than " + std::to_string(limits_.max_entries) + " entries");
+      return fail("the package holds more than " + std::to_string(limits_.max_entries) +
+                  " entries");
     switch (entry.type) {
-      case TarEntryType::file: return write_file(entry, *parts, reader);
-      case TarEntryType::directory: return make_directory(entry, *parts);
-      case TarEntryType::symlink: return make_link(entry, *parts);
+      case TarEntryType::file:
+        return write_file(entry, *parts, reader);
+      case TarEntryType::directory:
+        return make_directory(entry, *parts);
+      case TarEntryType::symlink:
+        return make_link(entry, *parts);
       case TarEntryType::hard_link:
         return fail("the package holds a hard link, which updates may not: " + entry.path);
-      case TarEntryType::device: return fail("the package holds a device file: " + entry.path);
-      case TarEntryType::fifo: return fail("the package holds a named pipe: " + entry.path);
-      case TarEntryType::other: break;
+      case TarEntryType::device:
+        return fail("the package holds a device file: " + entry.path);
+      case TarEntryType::fifo:
+        return fail("the package holds a named pipe: " + entry.path);
+      case TarEntryType::other:
+        break;
     }
     return fail("the package holds an entry of an unknown type: " + entry.path);
   }
@@ -127,7 +135,8 @@ class FolderWriter {
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
       if (::mkdirat(at.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST)
         return fail("cannot create " + join(parts, i + 1) + ": " + errno_text());
-      Fd next(::openat(at.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      Fd next(
+          ::openat(at.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!next.valid()) {
         if (errno == ELOOP || errno == ENOTDIR)
           return fail("the package writes through a link or file: " + path);

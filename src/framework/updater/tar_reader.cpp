@@ -63,13 +63,23 @@ bool all_zero(const Header& h) {
 
 TarEntryType type_of(char flag) {
   switch (flag) {
-    case '0': case '\0': case '7': return TarEntryType::file;
-    case '1': return TarEntryType::hard_link;
-    case '2': return TarEntryType::symlink;
-    case '3': case '4': return TarEntryType::device;
-    case '5': return TarEntryType::directory;
-    case '6': return TarEntryType::fifo;
-    default: return TarEntryType::other;
+    case '0':
+    case '\0':
+    case '7':
+      return TarEntryType::file;
+    case '1':
+      return TarEntryType::hard_link;
+    case '2':
+      return TarEntryType::symlink;
+    case '3':
+    case '4':
+      return TarEntryType::device;
+    case '5':
+      return TarEntryType::directory;
+    case '6':
+      return TarEntryType::fifo;
+    default:
+      return TarEntryType::other;
   }
 }
 
@@ -99,8 +109,10 @@ Status parse_pax(std::string_view data, PaxValues& out) {
     if (eq == std::string_view::npos) return fail("the package archive has a malformed pax header");
     auto key = record.substr(0, eq);
     auto value = std::string(record.substr(eq + 1));
-    if (key == "path") out.path = value;
-    else if (key == "linkpath") out.linkpath = value;
+    if (key == "path")
+      out.path = value;
+    else if (key == "linkpath")
+      out.linkpath = value;
     else if (key == "size") {
       std::uint64_t v = 0;
       for (char c : value) {
@@ -176,8 +188,10 @@ Result<std::optional<TarEntry>> TarReader::next() {
     if (flag == 'L' || flag == 'K' || flag == 'x' || flag == 'g') {
       auto data = read_meta(*size);
       if (!data) return fail(data.error());
-      if (flag == 'L') long_name = strip_trailing_nuls(std::move(*data));
-      else if (flag == 'K') long_link = strip_trailing_nuls(std::move(*data));
+      if (flag == 'L')
+        long_name = strip_trailing_nuls(std::move(*data));
+      else if (flag == 'K')
+        long_link = strip_trailing_nuls(std::move(*data));
       else if (flag == 'x') {
         if (auto s = parse_pax(*data, pax); !s) return fail(s.error());
       }

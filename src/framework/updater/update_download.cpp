@@ -28,7 +28,8 @@ class TempFolder {
     auto base = std::filesystem::temp_directory_path(error);
     if (error) base = "/tmp";
     std::string pattern = (base / "trevani-update-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return fail("cannot make a folder for the download: " + errno_text());
+    if (!::mkdtemp(pattern.data()))
+      return fail("cannot make a folder for the download: " + errno_text());
     path_ = pattern;
     return {};
   }
@@ -95,15 +96,20 @@ Status Update::download_and_install(const DownloadChunkHandler& on_chunk,
     return true;
   };
   auto response = config.http(request);
-  if (file.too_large) return fail("the update package is larger than " + std::to_string(limit) + " bytes");
-  if (!file.write_error.empty()) return fail("cannot store the update package: " + file.write_error);
+  if (file.too_large)
+    return fail("the update package is larger than " + std::to_string(limit) + " bytes");
+  if (!file.write_error.empty())
+    return fail("cannot store the update package: " + file.write_error);
   if (!response) return fail(response.error());
   if (response->status < 200 || response->status > 299)
-    return fail("the package download answered with HTTP status " + std::to_string(response->status));
+    return fail("the package download answered with HTTP status " +
+                std::to_string(response->status));
   if (file.content_length && *file.content_length != file.received)
-    return fail(std::string(file.received < *file.content_length ? "the package download is incomplete: "
-                                                                 : "the package download is longer than announced: ") +
-                std::to_string(file.received) + " of " + std::to_string(*file.content_length) + " bytes");
+    return fail(std::string(file.received < *file.content_length
+                                ? "the package download is incomplete: "
+                                : "the package download is longer than announced: ") +
+                std::to_string(file.received) + " of " + std::to_string(*file.content_length) +
+                " bytes");
   file.fd.reset();
   if (on_download_finished) on_download_finished();
   return install(path);
@@ -116,7 +122,9 @@ Status Update::install(const std::string& package) const {
   auto parsed = parse_minisign_signature(*text);
   if (!parsed) return fail(parsed.error());
   if (auto s = verify_minisign_file(config.pubkey, *parsed, package); !s) return s;
-  if (auto s = check_signed_version(parsed->trusted_comment, version, config.require_signed_version); !s)
+  if (auto s =
+          check_signed_version(parsed->trusted_comment, version, config.require_signed_version);
+      !s)
     return s;
   return install_package(package, config.target, config.limits);
 }

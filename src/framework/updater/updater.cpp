@@ -15,7 +15,8 @@ Result<std::vector<std::string>> read_endpoints(const Json& settings, const Semv
   values.current_version = current.text();
   std::vector<std::string> urls;
   for (const auto& item : *found) {
-    if (!item.is_string()) return fail("the updater settings have an endpoint that is not a string");
+    if (!item.is_string())
+      return fail("the updater settings have an endpoint that is not a string");
     auto url = endpoint_url(item.get<std::string>(), values);
     if (!url) return fail(url.error());
     urls.push_back(*url);
@@ -33,7 +34,8 @@ Result<MinisignPublicKey> read_pubkey(const Json& settings) {
 Result<bool> read_require_signed_version(const Json& settings) {
   auto found = settings.find("requireSignedVersion");
   if (found == settings.end() || found->is_null()) return false;
-  if (!found->is_boolean()) return fail("the updater setting `requireSignedVersion` is not a boolean");
+  if (!found->is_boolean())
+    return fail("the updater setting `requireSignedVersion` is not a boolean");
   return found->get<bool>();
 }
 

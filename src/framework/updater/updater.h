@@ -87,11 +87,26 @@ class UpdaterBuilder {
       : settings_(std::move(settings)), current_version_(std::move(current_version)) {}
 
   /// The limit of each whole request, body included.
-  UpdaterBuilder& timeout(std::chrono::milliseconds limit) { timeout_ = limit; return *this; }
-  UpdaterBuilder& ca_file(std::string path) { ca_file_ = std::move(path); return *this; }
-  UpdaterBuilder& install_target(Result<InstallTarget> target) { target_ = std::move(target); return *this; }
-  UpdaterBuilder& limits(PackageLimits limits) { limits_ = limits; return *this; }
-  UpdaterBuilder& http(HttpSend send) { http_ = std::move(send); return *this; }
+  UpdaterBuilder& timeout(std::chrono::milliseconds limit) {
+    timeout_ = limit;
+    return *this;
+  }
+  UpdaterBuilder& ca_file(std::string path) {
+    ca_file_ = std::move(path);
+    return *this;
+  }
+  UpdaterBuilder& install_target(Result<InstallTarget> target) {
+    target_ = std::move(target);
+    return *this;
+  }
+  UpdaterBuilder& limits(PackageLimits limits) {
+    limits_ = limits;
+    return *this;
+  }
+  UpdaterBuilder& http(HttpSend send) {
+    http_ = std::move(send);
+    return *this;
+  }
 
   /// Fails on settings that are missing or malformed, an endpoint that is
   /// not https, or a public key that is not a minisign key.
