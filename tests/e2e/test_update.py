@@ -142,6 +142,7 @@ class UpdateService(http.server.ThreadingHTTPServer):
         super().__init__(("127.0.0.1", port), UpdateHandler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.path.join(KEYS, "server.pem"), os.path.join(KEYS, "server.key"))
+        self.context = context
         self.socket = context.wrap_socket(self.socket, server_side=True)
         self.release = release
         self.manifest = release.manifest
@@ -149,6 +150,10 @@ class UpdateService(http.server.ThreadingHTTPServer):
         self.requests = []
         self.thread = threading.Thread(target=self.serve_forever, daemon=True)
         self.thread.start()
+
+    def use_certificate(self, cert, key):
+        """Later connections are answered with this certificate."""
+        self.context.load_cert_chain(cert, key)
 
     def offer(self, manifest, mode="trickle"):
         self.manifest, self.mode, self.requests = manifest, mode, []
@@ -401,6 +406,49 @@ def test_install_killed_midway_still_starts():
         s.press(dialog, "Escape")
 
 
+def make_certificate(folder, name, subject_alt_name, ca=None):
+    """A key and certificate for subject_alt_name, signed by ca (cert, key) or by itself."""
+    key, cert = os.path.join(folder, name + ".key"), os.path.join(folder, name + ".pem")
+    ext = os.path.join(folder, name + ".ext")
+    with open(ext, "w") as f:
+        f.write(f"subjectAltName={subject_alt_name}\nbasicConstraints=CA:FALSE\n")
+    if ca is None:
+        run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+            "-subj", "/CN=127.0.0.1", "-addext", f"subjectAltName={subject_alt_name}",
+            "-keyout", key, "-out", cert)
+    else:
+        csr = os.path.join(folder, name + ".csr")
+        run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=somewhere",
+            "-keyout", key, "-out", csr)
+        run("openssl", "x509", "-req", "-in", csr, "-CA", ca[0], "-CAkey", ca[1], "-CAcreateserial",
+            "-CAserial", os.path.join(folder, "ca.srl"), "-days", "2", "-extfile", ext, "-out", cert)
+    return cert, key
+
+
+def test_untrusted_certificates_are_refused():
+    folder = os.path.join(release.root, "certs")
+    os.makedirs(folder, exist_ok=True)
+    cases = [
+        ("other-authority", make_certificate(folder, "self", "IP:127.0.0.1")),
+        ("other-host", make_certificate(folder, "host", "DNS:updates.example",
+                                          (os.path.join(KEYS, "ca.pem"), os.path.join(KEYS, "ca.key")))),
+    ]
+    try:
+        for name, (cert, key) in cases:
+            service.use_certificate(cert, key)
+            service.offer(release.manifest)
+            with Session(f"update-untrusted-{name}") as s:
+                app_dir = release.install_copy(s)
+                app = s.start_app(binary=os.path.join(app_dir, "trevani"))
+                errors = wait_for(lambda: error_lines(s.stderr_text(app)), 60, f"the check error ({name})")
+                assert len(errors) == 1 and errors[0].startswith("trevani: "), errors
+                assert not s.windows_named(CONSENT), name
+                assert service.requests == [], (name, service.requests)
+                assert app.poll() is None
+    finally:
+        service.use_certificate(os.path.join(KEYS, "server.pem"), os.path.join(KEYS, "server.key"))
+
+
 def refused_update(name, manifest, mode, expected, installs_first=True, timeout=60):
     with Session(f"update-{name}") as s:
         service.offer(manifest, mode)
@@ -493,7 +541,7 @@ if __name__ == "__main__":
                   test_wrong_signature_is_refused, test_signature_by_another_key_is_refused,
                   test_signature_without_version_is_refused,
                   test_signature_for_another_version_is_refused, test_truncated_download_fails,
-                  test_download_slower_than_15_seconds_fails])
+                  test_download_slower_than_15_seconds_fails, test_untrusted_certificates_are_refused])
         finally:
             service.stop()
     finally:
