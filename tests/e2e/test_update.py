@@ -80,7 +80,8 @@ def listing(folder):
 
 
 def leftovers(app_dir):
-    return [p for p in (app_dir + ".update-new", app_dir + ".update-old") if os.path.exists(p)]
+    return [app_dir + suffix for suffix in (".update-new", ".update-old", ".update-download")
+            if os.path.exists(app_dir + suffix)]
 
 
 class Release:

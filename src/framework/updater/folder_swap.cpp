@@ -31,6 +31,7 @@ bool exchange_unsupported(int error) {
 
 std::string staged_folder(const std::string& dir) { return dir + ".update-new"; }
 std::string retired_folder(const std::string& dir) { return dir + ".update-old"; }
+std::string download_folder(const std::string& dir) { return dir + ".update-download"; }
 
 SwapSteps SwapSteps::system() {
   return {

@@ -17,6 +17,9 @@ namespace trevani::fw {
 std::string staged_folder(const std::string& dir);
 /// Where the old version waits while the new one is renamed in.
 std::string retired_folder(const std::string& dir);
+/// Where the package is downloaded to, beside the install folder, so that a
+/// download cut short is cleaned up with the rest at the next start.
+std::string download_folder(const std::string& dir);
 
 /// The renames used; tests replace them to make steps fail.
 struct SwapSteps {

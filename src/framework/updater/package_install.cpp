@@ -60,9 +60,24 @@ Status install_package(const std::string& package, const InstallTarget& target,
   return status;
 }
 
+Result<std::string> make_download_folder(const std::string& dir) {
+  std::lock_guard guard(install_lock());
+  auto folder = download_folder(dir);
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  if (error || ::mkdir(folder.c_str(), 0700) != 0)
+    return fail("cannot make a folder for the download: " + folder + ": " +
+                (error ? error.message() : std::string(std::strerror(errno))));
+  return folder;
+}
+
 Status recover_install_folder(const std::string& dir) {
   std::lock_guard guard(install_lock());
-  return recover_interrupted_install(dir);
+  if (auto s = recover_interrupted_install(dir); !s) return s;
+  std::error_code error;
+  std::filesystem::remove_all(download_folder(dir), error);
+  if (error) return fail("cannot remove " + download_folder(dir) + ": " + error.message());
+  return {};
 }
 
 }  // namespace trevani::fw

@@ -25,7 +25,11 @@ Status check_install_folder_writable(const std::string& dir);
 Status install_package(const std::string& package, const InstallTarget& target,
                        const PackageLimits& limits, const SwapSteps& steps = SwapSteps::system());
 
-/// Cleans up after an interrupted install; safe to call at any time.
+/// A new, empty download folder beside dir (a leftover one is removed first).
+Result<std::string> make_download_folder(const std::string& dir);
+
+/// Cleans up after an interrupted download or install; for the start, before
+/// any download of this run.
 Status recover_install_folder(const std::string& dir);
 
 }  // namespace trevani::fw

@@ -1,8 +1,8 @@
-// Update::download_and_install: download into a private temporary folder,
-// verify, then install. Nothing is unpacked before the signature holds.
+// Update::download_and_install: download into a private folder beside the
+// install folder, verify, then install. Nothing is unpacked before the
+// signature holds.
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,20 +20,16 @@ namespace {
 
 std::string errno_text() { return std::strerror(errno); }
 
-// A folder of our own for the download, removed with everything in it.
-class TempFolder {
+// The download folder beside the install folder, removed with everything in it.
+class DownloadFolder {
  public:
-  Status create() {
-    std::error_code error;
-    auto base = std::filesystem::temp_directory_path(error);
-    if (error) base = "/tmp";
-    std::string pattern = (base / "trevani-update-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-      return fail("cannot make a folder for the download: " + errno_text());
-    path_ = pattern;
+  Status create(const std::string& install_dir) {
+    auto made = make_download_folder(install_dir);
+    if (!made) return fail(made.error());
+    path_ = *made;
     return {};
   }
-  ~TempFolder() {
+  ~DownloadFolder() {
     std::error_code ignored;
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
   }
@@ -71,8 +67,8 @@ Status Update::download_and_install(const DownloadChunkHandler& on_chunk,
                                     const DownloadFinishedHandler& on_download_finished) const {
   const auto& config = *config_;
   if (auto s = check_install_folder_writable(config.target.dir); !s) return s;
-  TempFolder folder;
-  if (auto s = folder.create(); !s) return s;
+  DownloadFolder folder;
+  if (auto s = folder.create(config.target.dir); !s) return s;
   std::string path = folder.path() + "/package.tar.gz";
   PackageFile file;
   file.fd = platform::Fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));

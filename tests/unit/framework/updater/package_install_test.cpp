@@ -34,7 +34,9 @@ class InstallTest : public ::testing::Test {
   std::string package() const { return dir_ / "new.tar.gz"; }
   InstallTarget target() const { return {app(), "trevani"}; }
   bool leftovers() const {
-    return std::filesystem::exists(staged_folder(app())) || std::filesystem::exists(retired_folder(app()));
+    return std::filesystem::exists(staged_folder(app())) ||
+           std::filesystem::exists(retired_folder(app())) ||
+           std::filesystem::exists(download_folder(app()));
   }
 
   TempDir dir_;
@@ -110,19 +112,21 @@ TEST_F(InstallTest, AnUnwritableInstallFolderFailsBeforeAnythingIsTouched) {
 TEST_F(InstallTest, RecoversWhatAnInterruptedInstallLeft) {
   struct Case {
     const char* name;
-    bool app, staged, retired;
+    bool app, staged, retired, download;
     const char* expected_version;  // in the install folder afterwards
   } cases[] = {
-      {"unpacking", true, true, false, "2.0.0"},
-      {"removing the old copy", true, false, true, "2.0.0"},
-      {"between the two renames", false, true, true, "2.0.0"},
-      {"nothing left", true, false, false, "2.0.0"},
+      {"downloading", true, false, false, true, "2.0.0"},
+      {"unpacking", true, true, false, true, "2.0.0"},
+      {"removing the old copy", true, false, true, false, "2.0.0"},
+      {"between the two renames", false, true, true, true, "2.0.0"},
+      {"nothing left", true, false, false, false, "2.0.0"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(app());
     std::filesystem::remove_all(staged_folder(app()));
     std::filesystem::remove_all(retired_folder(app()));
     test::make_app_folder(c.app ? app() : retired_folder(app()), "2.0.0");
+    if (c.download) test::write_file(download_folder(app()) + "/package.tar.gz", "part");
     if (c.staged) test::make_app_folder(staged_folder(app()), "2.1.0-partial");
     if (c.retired && c.app) test::write_file(retired_folder(app()) + "/VERSION", "half removed");
     auto status = recover_install_folder(app());

@@ -144,6 +144,7 @@ TEST_F(UpdaterTest, DownloadsReportsProgressThenInstalls) {
   EXPECT_EQ(listing_when_finished, old_listing_);  // nothing installed before the check
   EXPECT_EQ(test::read_file(app() + "/MARKER"), "new build");
   EXPECT_EQ(test::folder_listing(app()), test::folder_listing(dir_ / "new"));
+  EXPECT_FALSE(std::filesystem::exists(download_folder(app())));
   const auto& download = service_.requests.back();
   EXPECT_EQ(download.url, package_url);
   EXPECT_EQ(download.total_timeout, std::chrono::milliseconds(15000));
@@ -199,6 +200,7 @@ TEST_F(UpdaterTest, RefusedDownloadsLeaveTheAppUntouched) {
     EXPECT_NE(status.error().find(c.error), std::string::npos) << c.name << ": " << status.error();
     EXPECT_EQ(test::folder_listing(app()), old_listing_) << c.name;
     EXPECT_FALSE(std::filesystem::exists(staged_folder(app()))) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(download_folder(app()))) << c.name;
   }
 }
 
