@@ -11,6 +11,7 @@ mirror. Every process started here is ended by its pid.
 
 import json
 import os
+import select
 import shutil
 import signal
 import socket
@@ -96,14 +97,22 @@ class Session:
             shutil.rmtree(self.root, ignore_errors=True)
 
     def start_display(self):
-        for n in range(200, 400):
-            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-                break
-        self.display = f":{n}"
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1600x1000x24",
-                                      "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), 10, "Xvfb")
+        # Xvfb takes a free display itself and names it on the pipe: sessions that
+        # start at the same moment never share one.
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                      "1600x1000x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        try:
+            ready, _, _ = select.select([read_end], [], [], 10)
+            number = os.read(read_end, 32).decode().strip() if ready else ""
+        finally:
+            os.close(read_end)
+        if not number.isdigit():
+            end_process(self.xvfb)
+            raise AssertionError("Xvfb did not start")
+        self.display = f":{number}"
 
     def seed_runtime(self):
         """Links an installed runtime into the data folder, so the start skips

@@ -118,9 +118,9 @@ def test_new_origins_reach_the_page_and_are_trusted():
     with Session("mode-origins") as s:
         main = MainWindow.start(s, {"mode_answer": {"origins": origins},
                                     "settings": {"DefaultOrigin": "", "Origins": []}})
-        first = len(main.events("origins"))  # the page load's own rendering of []
+        main.wait_event("origins", lambda e: e["value"] == [])  # the page load's own rendering
         main.click_link(0)
-        shown = main.wait_event("origins", after=first)
+        shown = main.wait_event("origins", lambda e: e["value"] != [])
         assert shown == {"value": origins, "type": "object"}, shown
         assert main.wait_requests("GET", "/local/settings", 2)  # read again after the answer
         assert main.href() == f"{main.base}/local/mode"
