@@ -1,5 +1,7 @@
 #include "framework/updater/updater.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "framework/updater/folder_swap.h"
@@ -157,6 +159,22 @@ TEST_F(UpdaterTest, AVersionFieldWithALeadingVMatches) {
   auto status = offered().download_and_install(nullptr, nullptr);
   ASSERT_TRUE(status.ok()) << status.error();
   EXPECT_EQ(test::read_file(app() + "/MARKER"), "new build");
+}
+
+TEST_F(UpdaterTest, AnUnwritableInstallFolderFailsBeforeTheDownload) {
+  bool root = ::geteuid() == 0;
+  auto locked = platform::run_captured({root ? "chattr" : "chmod", {root ? "+i" : "0555", app()},
+                                        std::nullopt, {}, std::nullopt});
+  if (!locked || !locked->succeeded()) GTEST_SKIP() << "cannot make a folder read-only here";
+  auto update = offered();
+  bool finished = false;
+  auto status = update.download_and_install(nullptr, [&] { finished = true; });
+  test::run_tool(root ? "chattr" : "chmod", {root ? "-i" : "0755", app()});
+  EXPECT_EQ(status.error().rfind("the install folder is not writable: " + app() + ": ", 0), 0u)
+      << status.error();
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(service_.requests.size(), 1u);  // the manifest only
+  EXPECT_EQ(test::folder_listing(app()), old_listing_);
 }
 
 TEST_F(UpdaterTest, RefusedDownloadsLeaveTheAppUntouched) {
