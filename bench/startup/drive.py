@@ -66,7 +66,7 @@ def pss_kib(pid):
     return 0
 
 
-def loaded_at(session, timeout=60):
+def loaded_at(session, timeout=30):
     """Wall-clock ms of the mode page's first "loaded" report."""
     def find():
         for r in session.gateway_requests():
@@ -118,13 +118,26 @@ def one_run(kind):
         return ms, pss / 1024, len(pids), marks
 
 
+def measured_run(kind, attempts=3):
+    """One run; a run whose page never loaded (say, a display that could not be
+    reached) is said and done again."""
+    for attempt in range(attempts):
+        try:
+            return one_run(kind)
+        except AssertionError as e:
+            print(f"{kind}: run failed ({e}); again", flush=True)
+            if attempt == attempts - 1:
+                raise
+    return None
+
+
 def main():
     for kind in ("app", "bare"):
-        one_run(kind)  # warm-up
+        measured_run(kind)  # warm-up
     results = {"app": [], "bare": []}
     for _ in range(RUNS):
         for kind in ("app", "bare"):
-            results[kind].append(one_run(kind))
+            results[kind].append(measured_run(kind))
     med = {k: (statistics.median(r[0] for r in v), statistics.median(r[1] for r in v),
                statistics.median(r[2] for r in v)) for k, v in results.items()}
     for kind, values in results.items():
