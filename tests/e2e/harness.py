@@ -11,7 +11,7 @@ mirror. Every process started here is ended by its pid.
 
 import json
 import os
-import select
+import random
 import shutil
 import signal
 import socket
@@ -41,6 +41,26 @@ def wait_for(predicate, timeout, what, interval=0.05):
             return value
         time.sleep(interval)
     raise AssertionError(f"timed out after {timeout}s waiting for {what}")
+
+
+def lock_holder(n):
+    """The pid in display n's lock file, or None."""
+    try:
+        with open(f"/tmp/.X{n}-lock") as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
+def display_in_use(n):
+    if os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+        return True
+    with socket.socket(socket.AF_UNIX) as probe:  # a server another /tmp hides from us
+        try:
+            probe.connect(f"\0/tmp/.X11-unix/X{n}")
+            return True
+        except OSError:
+            return False
 
 
 def end_process(proc, grace=5):
@@ -97,22 +117,25 @@ class Session:
             shutil.rmtree(self.root, ignore_errors=True)
 
     def start_display(self):
-        # Xvfb takes a free display itself and names it on the pipe: sessions that
-        # start at the same moment never share one.
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                      "1600x1000x24", "-nolisten", "tcp"], pass_fds=(write_end,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        try:
-            ready, _, _ = select.select([read_end], [], [], 10)
-            number = os.read(read_end, 32).decode().strip() if ready else ""
-        finally:
-            os.close(read_end)
-        if not number.isdigit():
-            end_process(self.xvfb)
-            raise AssertionError("Xvfb did not start")
-        self.display = f":{number}"
+        """An Xvfb of this session's own on a display number that nobody else uses:
+        a random one from a wide range, taken only when no lock file, socket file or
+        abstract socket names it, and kept only once its lock file names our server."""
+        chooser = random.Random()
+        for _ in range(30):
+            n = chooser.randrange(1000, 30000)
+            if display_in_use(n):
+                continue
+            xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1600x1000x24", "-nolisten",
+                                     "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 10
+            while xvfb.poll() is None and time.monotonic() < deadline:
+                if lock_holder(n) == xvfb.pid and os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                    self.xvfb = xvfb
+                    self.display = f":{n}"
+                    return
+                time.sleep(0.02)
+            end_process(xvfb)
+        raise AssertionError("no display could be had for Xvfb")
 
     def seed_runtime(self):
         """Links an installed runtime into the data folder, so the start skips
