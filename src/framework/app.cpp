@@ -173,13 +173,15 @@ Result<App> Builder::build(AppContext context) {
   auto state = std::make_shared<AppState>();
   state->context = std::move(context);
   state->setup = std::move(setup_);
-  backend().take_context(state->context);
   AppHandle handle(state);
-  backend().serve_commands(handle);
+  // Plug-ins first: a second copy hands over to the first in single-instance
+  // and ends there, before the web engine is started for it.
   for (auto& plugin : plugins_) {
     if (auto status = plugin->on_build(handle); !status)
       return fail("plugin " + plugin->name() + " failed: " + status.error());
   }
+  backend().take_context(state->context);
+  backend().serve_commands(handle);
   return App(state);
 }
 

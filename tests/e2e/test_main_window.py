@@ -340,6 +340,10 @@ def test_second_start_raises_the_window_and_exits_zero():
         second = s.start_app({"TREVANI_GATEWAY_PORT": str(free_port())})
         assert s.wait_exit(second, 30) == 0
         took = time.monotonic() - started
+        # The engine announces itself on standard error when it starts: the
+        # second copy hands over before that.
+        second_err = s.stderr_text(second).lower()
+        assert "webenginecontext" not in second_err and "devtools" not in second_err, second_err
         # Without a window manager, the raise is what shows; the focus request
         # carries the app's last event time, which X may take as stale.
         wait_for(lambda: above(s, window, tools), 10, "the main window raised")
@@ -365,6 +369,19 @@ def test_closing_the_main_window_ends_the_gateway_first():
             assert process_gone(gateway), f"{name}: the gateway {gateway} outlived the app"
             assert code == 0, f"{name}: exit code {code}"
             assert_token_kept_secret(s, app, gateway_start(s)["token"])
+
+
+def error_dialog(s):
+    """The window titled "澄屿" that is not the boot window (which may be closing)."""
+    def find():
+        for window in s.windows_named("^澄屿$"):
+            try:
+                if s.geometry(window) != (1320, 880):
+                    return window
+            except AssertionError:  # gone between the search and the question
+                pass
+        return None
+    return wait_for(find, 30, "the error dialog")
 
 
 def dialog_text(s, app):
@@ -396,8 +413,7 @@ def test_failing_settings_request_ends_the_start():
             wait_for(lambda: len(s.log_lines()) > opened() + 1, 30, "the report in the boot log")
             lines = s.log_lines()
             report = lines[opened() + 1]
-            dialog = wait_for(lambda: next((w for w in s.windows_named("^澄屿$")
-                                            if s.geometry(w) != (1320, 880)), None), 30, "the dialog")
+            dialog = error_dialog(s)
             line = dialog_text(s, app)
             if expected is None:
                 assert report.startswith("Failed to read JSON: ") and len(report) > 21, (name, lines)
@@ -428,8 +444,7 @@ def test_hanging_settings_request_fails_after_the_limit():
         report = s.log_lines()[opened() + 1]
         assert 59 <= waited <= 70, waited
         assert report.startswith("Timeout was reached") and "60000 milliseconds" in report, report
-        dialog = wait_for(lambda: next((w for w in s.windows_named("^澄屿$")
-                                        if s.geometry(w) != (1320, 880)), None), 30, "the dialog")
+        dialog = error_dialog(s)
         s.press(dialog, "Return")
         assert s.wait_exit(app) == 1
         print(f"     gave up after {waited:.1f}s: {report}")
