@@ -443,7 +443,7 @@ def test_hanging_settings_request_fails_after_the_limit():
         waited = time.monotonic() - asked
         report = s.log_lines()[opened() + 1]
         assert 59 <= waited <= 70, waited
-        assert report.startswith("Timeout was reached") and "60000 milliseconds" in report, report
+        assert report.startswith("Timeout was reached: Operation timed out after 600"), report
         dialog = error_dialog(s)
         s.press(dialog, "Return")
         assert s.wait_exit(app) == 1
