@@ -55,8 +55,8 @@ def command_name(pid):
 def dialog_of(session, app, timeout=30):
     """The window of this app process titled "澄屿" that is not the boot or main window."""
     def find():
-        out = session.xdotool("search", "--onlyvisible", "--pid", str(app.pid), "--name", "^澄屿$",
-                              check=False)
+        out = session.xdotool("search", "--all", "--onlyvisible", "--pid", str(app.pid), "--name",
+                              "^澄屿$", check=False)
         return next((w for w in out.split() if session.geometry(w) != (1320, 880)), None)
     return wait_for(find, timeout, "the port dialog")
 

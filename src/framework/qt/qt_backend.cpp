@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <malloc.h>
+
 #include <atomic>
 #include <set>
 
@@ -102,7 +104,10 @@ class QtBackend : public Backend {
     window->attach(widget);
     if (channel_) channel_->attach(widget);
     widgets_.insert(widget);
-    QObject::connect(widget, &QObject::destroyed, qApp, [this, widget] { widgets_.erase(widget); });
+    QObject::connect(widget, &QObject::destroyed, qApp, [this, widget] {
+      widgets_.erase(widget);
+      return_freed_memory_soon();
+    });
     if (menu_) install_menu(*widget, *menu_, menu_handler_);
     widget->show();
     return WindowPtr(window);
@@ -153,6 +158,12 @@ class QtBackend : public Backend {
     }
     QtBackend& backend;
   };
+
+  // A closed window leaves megabytes of freed heap (software-rendering
+  // buffers) that glibc keeps unless asked; give it back once things settle.
+  void return_freed_memory_soon() {
+    QTimer::singleShot(1000, qApp, [] { malloc_trim(0); });
+  }
 
   QWidget* owner_of(const std::optional<NativeHandle>& handle) const {
     if (!handle) return nullptr;
