@@ -371,6 +371,18 @@ def test_closing_the_main_window_ends_the_gateway_first():
             assert_token_kept_secret(s, app, gateway_start(s)["token"])
 
 
+def test_termination_signal_ends_the_gateway_too():
+    import signal
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        with Session(f"main-signal-{number}") as s:
+            app, _ = start_to_main(s, "Trevani Mode")
+            gateway = gateway_start(s)["pid"]
+            os.kill(app.pid, number)
+            code = s.wait_exit(app)
+            assert process_gone(gateway), f"signal {number}: the gateway {gateway} outlived the app"
+            assert code == 0, f"signal {number}: exit code {code}"
+
+
 def error_dialog(s):
     """The window titled "澄屿" that is not the boot window (which may be closing)."""
     def find():
@@ -457,6 +469,7 @@ if __name__ == "__main__":
           test_accelerators_zoom_reload_and_devtools, test_run_menu_reaches_its_pages,
           test_second_start_raises_the_window_and_exits_zero,
           test_closing_the_main_window_ends_the_gateway_first,
+          test_termination_signal_ends_the_gateway_too,
           test_failing_settings_request_ends_the_start,
            test_hanging_settings_request_fails_after_the_limit]
     main([t for t in ALL if len(sys.argv) < 2 or t.__name__ in sys.argv[1:]])

@@ -22,6 +22,7 @@
 #include "framework/qt/page_scheme.h"
 #include "framework/qt/qt_window.h"
 #include "framework/qt/single_instance.h"
+#include "framework/qt/termination.h"
 #include "platform/paths.h"
 
 namespace trevani::fw::qt {
@@ -46,6 +47,8 @@ class QtBackend : public Backend {
   }
 
   int run_loop(std::function<void()> on_started) override {
+    // Closing every window is the user's way out: the last one gone ends the loop.
+    watch_termination_signals([] { QApplication::closeAllWindows(); });
     QTimer::singleShot(0, qApp, [on_started] { run_or_exit_on_panic(on_started); });
     int code = qApp->exec();
     loop_ended_ = true;
