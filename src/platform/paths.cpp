@@ -24,12 +24,6 @@ Result<std::string> current_dir() {
   return path.string();
 }
 
-Result<std::string> executable_dir() {
-  auto exe = executable_path();
-  if (!exe) return exe;
-  return std::filesystem::path(*exe).parent_path().string();
-}
-
 Result<std::string> user_data_dir() {
   // XDG: a value that is unset, empty or relative is ignored.
   const char* xdg = std::getenv("XDG_DATA_HOME");

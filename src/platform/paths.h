@@ -10,8 +10,6 @@ namespace trevani::platform {
 /// The running executable, links resolved.
 Result<std::string> executable_path();
 Result<std::string> current_dir();
-/// The folder of the running executable.
-Result<std::string> executable_dir();
 /// $XDG_DATA_HOME when it is set to an absolute path, else $HOME/.local/share.
 Result<std::string> user_data_dir();
 
