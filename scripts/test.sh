@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 
 build=${TREVANI_TEST_BUILD:-build-test}
-mirror_port=47831
-update_port=47832
+# Other ports let several checkouts run their tests at once.
+mirror_port=${TREVANI_TEST_MIRROR_PORT:-47831}
+update_port=${TREVANI_TEST_UPDATE_PORT:-47832}
 digest=$(./scripts/node-mirror.sh "$PWD/$build/node-mirror" | tail -n 1)
 ./scripts/test-keys.sh "$PWD/$build/test-keys"
 
