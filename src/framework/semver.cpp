@@ -1,7 +1,5 @@
 #include "framework/semver.h"
 
-#include "base/text.h"
-
 namespace trevani::fw {
 namespace {
 
@@ -12,9 +10,13 @@ bool is_numeric(std::string_view s) {
   return true;
 }
 
-std::optional<std::uint64_t> number(std::string_view s) {
-  if (!is_numeric(s) || (s.size() > 1 && s[0] == '0')) return std::nullopt;
-  return parse_decimal(s, UINT64_MAX);
+bool is_number(std::string_view s) { return is_numeric(s) && (s.size() == 1 || s[0] != '0'); }
+
+// Digits without leading zeros: the longer is the larger, and at equal
+// length the order of the digits decides.
+std::strong_ordering compare_numbers(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return a.size() <=> b.size();
+  return a.compare(b) <=> 0;
 }
 
 bool valid_identifier(std::string_view s) {
@@ -56,34 +58,33 @@ std::optional<Semver> Semver::parse(std::string_view text) {
   }
   auto core = split_dots(text);
   if (core.size() != 3) return std::nullopt;
-  auto a = number(core[0]), b = number(core[1]), c = number(core[2]);
-  if (!a || !b || !c) return std::nullopt;
-  v.major = *a, v.minor = *b, v.patch = *c;
+  for (const auto& part : core)
+    if (!is_number(part)) return std::nullopt;
+  v.major = core[0], v.minor = core[1], v.patch = core[2];
   return v;
 }
 
 std::string Semver::text() const {
-  std::string out = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  std::string out = major + "." + minor + "." + patch;
   for (std::size_t i = 0; i < pre.size(); ++i) out += (i ? "." : "-") + pre[i];
   if (!build.empty()) out += "+" + build;
   return out;
 }
 
 std::strong_ordering Semver::operator<=>(const Semver& o) const {
-  if (auto c = std::tie(major, minor, patch) <=> std::tie(o.major, o.minor, o.patch); c != 0) return c;
+  for (auto [a, b] : {std::pair{&major, &o.major}, {&minor, &o.minor}, {&patch, &o.patch}})
+    if (auto c = compare_numbers(*a, *b); c != 0) return c;
   // A version without pre-release identifiers ranks above one with them.
   if (pre.empty() != o.pre.empty())
     return pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
   for (std::size_t i = 0; i < pre.size() && i < o.pre.size(); ++i) {
     bool na = is_numeric(pre[i]), nb = is_numeric(o.pre[i]);
     if (na && nb) {
-      auto x = parse_decimal(pre[i], UINT64_MAX).value_or(0);
-      auto y = parse_decimal(o.pre[i], UINT64_MAX).value_or(0);
-      if (x != y) return x <=> y;
+      if (auto c = compare_numbers(pre[i], o.pre[i]); c != 0) return c;
     } else if (na != nb) {
       return na ? std::strong_ordering::less : std::strong_ordering::greater;
-    } else if (auto c = pre[i].compare(o.pre[i]); c != 0) {
-      return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+    } else if (auto c = pre[i].compare(o.pre[i]) <=> 0; c != 0) {
+      return c;
     }
   }
   return pre.size() <=> o.pre.size();

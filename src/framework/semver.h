@@ -1,9 +1,8 @@
 #pragma once
-// Semantic versions (semver.org 2.0.0): parsing and precedence.
+// Semantic versions (semver.org 2.0.0): parsing and precedence. Numbers
+// have no length limit: they are kept as their digits.
 
 #include <compare>
-#include <tuple>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +11,7 @@
 namespace trevani::fw {
 
 struct Semver {
-  std::uint64_t major = 0, minor = 0, patch = 0;
+  std::string major = "0", minor = "0", patch = "0";  // digits, no leading zero
   std::vector<std::string> pre;  // dot-separated identifiers
   std::string build;
 
