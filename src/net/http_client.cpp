@@ -36,13 +36,24 @@ std::string_view trim_blanks(std::string_view text) {
 
 // Everything the callbacks see during one transfer.
 struct Transfer {
+  explicit Transfer(const HttpRequest& request) : request(request) {}
   const HttpRequest& request;
   HttpResponse response;
   std::optional<std::uint64_t> content_length;
   bool body_started = false;
   std::uint64_t received = 0;
   bool too_large = false;
+  long status = 0;  // of the answer being read
+  bool body_refused = false;
 };
+
+// "HTTP/1.1 404 Not Found", "HTTP/2 200": the three digits after the first blank.
+long status_of_line(std::string_view line) {
+  auto blank = line.find(' ');
+  if (blank == std::string_view::npos) return 0;
+  auto code = parse_decimal(trim_blanks(line.substr(blank + 1)).substr(0, 3), 999);
+  return code ? static_cast<long>(*code) : 0;
+}
 
 // Called once per header line, for every response of the exchange (interim
 // answers and followed redirects too): a status line starts a new set.
@@ -54,6 +65,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (line.starts_with("HTTP/")) {
     headers.clear();
     transfer.body_started = false;
+    transfer.status = status_of_line(line);
     return n;
   }
   if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
@@ -82,6 +94,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   std::size_t n = size * count;
   if (!transfer.body_started) start_body(transfer);
   const auto& request = transfer.request;
+  if (request.body_only_on_success && (transfer.status < 200 || transfer.status > 299)) {
+    transfer.body_refused = true;
+    return 0;
+  }
   if (request.max_body && transfer.received + n > *request.max_body) {
     transfer.too_large = true;
     return 0;
@@ -163,7 +179,11 @@ void set_transport(CURL* easy, const HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, max_redirects);
   }
-  if (!request.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, request.ca_file.c_str());
+  if (!request.ca_file.empty()) {
+    // The build's CA folder would stay trusted beside the file otherwise.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, request.ca_file.c_str());
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  }
   if (request.fail_on_error_status) curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
 }
 
@@ -198,7 +218,7 @@ Result<HttpResponse> http_send(const HttpRequest& request) {
   init_curl_once();
   // Declared before the handle, so they outlive its clean-up.
   char detail[CURL_ERROR_SIZE] = {};
-  Transfer transfer{request, {}, std::nullopt, false, 0, false};
+  Transfer transfer(request);
   auto headers = header_list(request);
   Easy easy(curl_easy_init());
   if (!easy) return fail(curl_easy_strerror(CURLE_FAILED_INIT));
@@ -217,7 +237,7 @@ Result<HttpResponse> http_send(const HttpRequest& request) {
 
   CURLcode code = curl_easy_perform(e);
   if (transfer.too_large) return fail(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
-  if (code != CURLE_OK) return fail(error_text(code, detail));
+  if (code != CURLE_OK && !transfer.body_refused) return fail(error_text(code, detail));
   read_outcome(e, request, transfer.response);
   return std::move(transfer.response);
 }

@@ -29,7 +29,8 @@ struct HttpRequest {
   bool follow_redirects = true;
   /// Refuse every address (first and redirected) that is not https.
   bool https_only = false;
-  /// CA bundle to trust instead of the system store; empty: the system store.
+  /// CA bundle to trust instead of the system store (its bundle and its
+  /// folder both); empty: the system store.
   std::string ca_file;
   /// Called per received piece of the body (at most 65,536 bytes each), with
   /// the Content-Length when the answer carried one. Returning false aborts
@@ -40,6 +41,10 @@ struct HttpRequest {
   /// Treat a final status of 400 or more as a transport failure (libcurl's
   /// text, e.g. "The requested URL returned error: 404"); no body is read.
   bool fail_on_error_status = false;
+  /// Read a body only when the final status is 2xx: any other answer ends
+  /// the transfer where its body would start, and comes back as a response
+  /// with its status and headers, no body, on_chunk never called.
+  bool body_only_on_success = false;
 };
 
 struct HttpResponse {

@@ -73,6 +73,47 @@ TEST(HttpClient, ErrorStatusIsAResponseUnlessAskedToFail) {
   EXPECT_FALSE(chunk_seen);
 }
 
+TEST(HttpClient, ReadsOnlyTheBodyOfASuccessWhenAsked) {
+  TestHttpServer server([](const test::SeenRequest& seen) {
+    if (seen.target == "/gone")
+      return ScriptedAnswer{.status = 404,
+                            .headers = {{"X-Why", "gone"}},
+                            .body = std::string(300000, 'x'),
+                            .chunk_size = 4096};
+    if (seen.target == "/moved")
+      return ScriptedAnswer{.status = 302, .headers = {{"Location", "/fine"}}, .body = "moved"};
+    if (seen.target == "/empty") return ScriptedAnswer{.status = 500};
+    return ScriptedAnswer{.body = "fine"};
+  });
+  struct Case {
+    const char* path;
+    long status;
+    std::string chunks;
+  };
+  const Case cases[] = {
+      {"/gone", 404, ""}, {"/empty", 500, ""}, {"/fine", 200, "fine"}, {"/moved", 200, "fine"}};
+  for (const auto& c : cases) {
+    auto request = get(server.url(c.path));
+    request.body_only_on_success = true;
+    std::string chunks;
+    request.on_chunk = [&](std::string_view chunk, std::optional<std::uint64_t>) {
+      chunks += chunk;
+      return true;
+    };
+    auto response = http_send(request);
+    ASSERT_TRUE(response) << c.path << ": " << response.error();
+    EXPECT_EQ(response->status, c.status) << c.path;
+    EXPECT_EQ(chunks, c.chunks) << c.path;
+    EXPECT_EQ(response->body, "") << c.path;
+  }
+  auto request = get(server.url("/gone"));
+  request.body_only_on_success = true;
+  auto response = http_send(request);
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->header("x-why"), "gone");
+  EXPECT_EQ(response->body, "");
+}
+
 TEST(HttpClient, TransportFailuresGiveLibcurlsText) {
   struct Case {
     const char* name;
