@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,27 @@ class DownloadFolder {
   std::string path_;
 };
 
+// One install at a time in this process: a page's and the update flow's
+// would share the download folder. Held from before the download until the
+// install has ended.
+class InstallClaim {
+ public:
+  InstallClaim() : held_(!running().exchange(true)) {}
+  ~InstallClaim() {
+    if (held_) running() = false;
+  }
+  InstallClaim(const InstallClaim&) = delete;
+  InstallClaim& operator=(const InstallClaim&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  static std::atomic<bool>& running() {
+    static std::atomic<bool> flag{false};
+    return flag;
+  }
+  bool held_;
+};
+
 struct PackageFile {
   platform::Fd fd;
   std::uint64_t received = 0;
@@ -66,6 +88,9 @@ struct PackageFile {
 Status Update::download_and_install(const DownloadChunkHandler& on_chunk,
                                     const DownloadFinishedHandler& on_download_finished) const {
   const auto& config = *config_;
+  // Declared first, so that it ends after the download folder is removed.
+  InstallClaim claim;
+  if (!claim.held()) return fail("another update is being installed");
   if (auto s = check_install_folder_writable(config.target.dir); !s) return s;
   DownloadFolder folder;
   if (auto s = folder.create(config.target.dir); !s) return s;
@@ -81,6 +106,8 @@ Status Update::download_and_install(const DownloadChunkHandler& on_chunk,
   request.total_timeout = config.timeout;
   request.https_only = true;
   request.ca_file = config.ca_file;
+  // A refused download's error page is neither progress nor package.
+  request.body_only_on_success = true;
   request.on_chunk = [&](std::string_view chunk, std::optional<std::uint64_t> length) {
     file.content_length = length;
     if ((length && *length > limit) || chunk.size() > limit - file.received) {

@@ -84,6 +84,7 @@ Result<std::optional<Update>> Updater::check_endpoint(const std::string& url) co
   request.total_timeout = config_->timeout;
   request.https_only = true;
   request.ca_file = config_->ca_file;
+  request.body_only_on_success = true;
   std::string body;
   bool too_large = false;
   auto limit = config_->limits.max_manifest_bytes;

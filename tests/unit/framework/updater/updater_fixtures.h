@@ -161,6 +161,9 @@ class FakeService {
       auto pieces = answer.pieces;
       for (std::size_t at = pieces.empty() ? 0 : answer.body.size(); at < answer.body.size(); at += answer.chunk)
         pieces.push_back(std::min(answer.chunk, answer.body.size() - at));
+      // Like the real client: a refused answer's body is never read.
+      bool success = *answer.status >= 200 && *answer.status <= 299;
+      if (request.body_only_on_success && !success) pieces.clear();
       std::size_t at = 0;
       for (auto size : pieces) {
         if (!request.on_chunk(std::string_view(answer.body).substr(at, size), answer.content_length))
