@@ -34,6 +34,13 @@ Manifest facility(std::string description, std::vector<std::string> default_memb
   return manifest;
 }
 
+// A facility whose default set allows every command it has.
+Manifest open_facility(std::string description, const std::vector<std::string>& commands) {
+  std::vector<std::string> everything;
+  for (const auto& command : commands) everything.push_back("allow-" + kebab(command));
+  return facility(std::move(description), std::move(everything), commands);
+}
+
 Manifest core() {
   Manifest manifest;
   manifest.default_set =
@@ -57,85 +64,53 @@ Manifest app() {
 }
 
 Manifest event() {
-  return facility("Listening to and emitting events.",
-                  {"allow-emit", "allow-emit-to", "allow-listen", "allow-unlisten"},
-                  {"emit", "emit_to", "listen", "unlisten"});
+  return open_facility("Listening to and emitting events.", {"emit", "emit_to", "listen", "unlisten"});
 }
 
 Manifest image() {
-  return facility("Making images and reading their pixels and size.",
-                  {"allow-from-bytes", "allow-from-path", "allow-new", "allow-rgba", "allow-size"},
-                  {"from_bytes", "from_path", "new", "rgba", "size"});
+  return open_facility("Making images and reading their pixels and size.",
+                       {"from_bytes", "from_path", "new", "rgba", "size"});
 }
 
 Manifest menu() {
-  std::vector<std::string> commands = {"append",
-                                       "create_default",
-                                       "get",
-                                       "insert",
-                                       "is_checked",
-                                       "is_enabled",
-                                       "items",
-                                       "new",
-                                       "popup",
-                                       "prepend",
-                                       "remove",
-                                       "remove_at",
-                                       "set_accelerator",
-                                       "set_as_app_menu",
-                                       "set_as_help_menu_for_nsapp",
-                                       "set_as_window_menu",
-                                       "set_as_windows_menu_for_nsapp",
-                                       "set_checked",
-                                       "set_enabled",
-                                       "set_icon",
-                                       "set_text",
-                                       "text"};
-  return facility("Building and editing menus and showing them as pop-ups.",
-                  {"allow-append",
-                   "allow-create-default",
-                   "allow-get",
-                   "allow-insert",
-                   "allow-is-checked",
-                   "allow-is-enabled",
-                   "allow-items",
-                   "allow-new",
-                   "allow-popup",
-                   "allow-prepend",
-                   "allow-remove",
-                   "allow-remove-at",
-                   "allow-set-accelerator",
-                   "allow-set-as-app-menu",
-                   "allow-set-as-help-menu-for-nsapp",
-                   "allow-set-as-window-menu",
-                   "allow-set-as-windows-menu-for-nsapp",
-                   "allow-set-checked",
-                   "allow-set-enabled",
-                   "allow-set-icon",
-                   "allow-set-text",
-                   "allow-text"},
-                  commands);
+  return open_facility("Building and editing menus and showing them as pop-ups.",
+                       {"append",
+                        "create_default",
+                        "get",
+                        "insert",
+                        "is_checked",
+                        "is_enabled",
+                        "items",
+                        "new",
+                        "popup",
+                        "prepend",
+                        "remove",
+                        "remove_at",
+                        "set_accelerator",
+                        "set_as_app_menu",
+                        "set_as_help_menu_for_nsapp",
+                        "set_as_window_menu",
+                        "set_as_windows_menu_for_nsapp",
+                        "set_checked",
+                        "set_enabled",
+                        "set_icon",
+                        "set_text",
+                        "text"});
 }
 
 Manifest path() {
-  return facility("Standard folders and path arithmetic.",
-                  {"allow-basename", "allow-dirname", "allow-extname", "allow-is-absolute",
-                   "allow-join", "allow-normalize", "allow-resolve", "allow-resolve-directory"},
-                  {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-                   "resolve_directory"});
+  return open_facility("Standard folders and path arithmetic.",
+                       {"basename", "dirname", "extname", "is_absolute", "join", "normalize",
+                        "resolve", "resolve_directory"});
 }
 
-Manifest resources() { return facility("Releasing resource handles.", {"allow-close"}, {"close"}); }
+Manifest resources() { return open_facility("Releasing resource handles.", {"close"}); }
 
 Manifest tray() {
-  return facility("Managing a notification-area icon.",
-                  {"allow-get-by-id", "allow-new", "allow-remove-by-id", "allow-set-icon",
-                   "allow-set-icon-as-template", "allow-set-icon-with-as-template",
-                   "allow-set-menu", "allow-set-show-menu-on-left-click", "allow-set-temp-dir-path",
-                   "allow-set-title", "allow-set-tooltip", "allow-set-visible"},
-                  {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-                   "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
-                   "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"});
+  return open_facility("Managing a notification-area icon.",
+                       {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
+                        "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
+                        "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"});
 }
 
 Manifest webview() {
@@ -233,8 +208,7 @@ Manifest window() {
 }
 
 Manifest dialog() {
-  return facility("Message, open and save dialogs.", {"allow-message", "allow-open", "allow-save"},
-                  {"message", "open", "save"});
+  return open_facility("Message, open and save dialogs.", {"message", "open", "save"});
 }
 
 fw::ScopeList default_urls() {
@@ -260,9 +234,8 @@ Manifest opener() {
 }
 
 Manifest updater() {
-  return facility("Checking for, downloading and installing updates.",
-                  {"allow-check", "allow-download", "allow-download-and-install", "allow-install"},
-                  {"check", "download", "download_and_install", "install"});
+  return open_facility("Checking for, downloading and installing updates.",
+                       {"check", "download", "download_and_install", "install"});
 }
 
 }  // namespace

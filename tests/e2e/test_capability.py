@@ -78,6 +78,9 @@ def test_boot_window_has_the_entry_point_but_no_grant():
                     "plugin:opener|open_path"]:
             refused(s.evaluate(page, invoke_expr(key, {})),
                     f"command {key} not allowed: no capability grants it")
+        answer = s.evaluate(page, raw_request_expr(ipc_url("plugin:app|name", "{not json")))
+        assert json.loads(answer["text"]) == {
+            "error": 'command plugin:app|name not allowed in window "setup"'}, answer
         time.sleep(0.5)
         assert s.windows_named(DIALOG_TITLE) == []
         assert app.poll() is None
@@ -110,6 +113,11 @@ def check_gateway_page_is_refused(s):
         answer = s.evaluate(page, raw_request_expr(ipc_url(key, "{}")))
         assert json.loads(answer["text"]) == {
             "error": f"command {key} not allowed: no capability grants it"}, answer
+    # Refused before its arguments are read: a megabyte that is not JSON gets the refusal.
+    malformed = "a" * 1_000_000
+    answer = s.evaluate(page, raw_request_expr(ipc_url("plugin:app|name", malformed)))
+    assert json.loads(answer["text"]) == {
+        "error": f"command plugin:app|name not allowed for the remote page {origin}"}, answer
     # Naming a window, a page or a local origin does not make a request local.
     forged = {"label": "main", "origin": "trevani://app"}
     answer = s.evaluate(page, raw_request_expr(

@@ -26,7 +26,6 @@ const CommandTable& command_table() {
     add_updater_commands(commands);
     add_webview_commands(commands);
     add_window_commands(commands);
-    add_unsupported_commands(commands);
     return commands;
   }();
   return table;

@@ -55,15 +55,14 @@ void add_resources_commands(CommandTable& table);
 void add_updater_commands(CommandTable& table);
 void add_webview_commands(CommandTable& table);
 void add_window_commands(CommandTable& table);
-/// image, menu and tray: known, but this framework has no such objects.
-void add_unsupported_commands(CommandTable& table);
 
 /// The event facility's listen and unlisten, which the app facility's
 /// register_listener and remove_listener share.
 Command listen_command();
 Command unlisten_command();
 
-/// Every command above.
+/// Every command above. A granted key without a handler (the image, menu
+/// and tray facilities) is answered as not supported by the dispatcher.
 const CommandTable& command_table();
 
 }  // namespace trevani::fw

@@ -48,13 +48,16 @@ void replace(std::string& text, std::string_view from, const std::string& to) {
 
 }  // namespace
 
-Result<WireCommand> parse_wire_command(std::string_view encoded_key,
-                                       std::optional<std::string_view> encoded_args) {
+Result<std::string> parse_wire_key(std::string_view encoded_key) {
   // Encoding at most triples a byte; checked before decoding anything.
   if (encoded_key.size() > 3 * max_command_key_bytes)
     return fail("malformed command key: too long");
   std::string key = net::percent_decode(encoded_key);
   if (key.size() > max_command_key_bytes) return fail("malformed command key: too long");
+  return key;
+}
+
+Result<Json> parse_wire_args(std::optional<std::string_view> encoded_args) {
   std::string too_large =
       "arguments too large: at most " + std::to_string(max_command_args_bytes) + " bytes of JSON";
   if (encoded_args && encoded_args->size() > 3 * max_command_args_bytes) return fail(too_large);
@@ -62,7 +65,16 @@ Result<WireCommand> parse_wire_command(std::string_view encoded_key,
   if (text.size() > max_command_args_bytes) return fail(too_large);
   auto args = parse_json(text, max_command_args_depth);
   if (!args) return fail("arguments are not JSON: " + args.error());
-  return WireCommand{std::move(key), std::move(*args)};
+  return std::move(*args);
+}
+
+Result<WireCommand> parse_wire_command(std::string_view encoded_key,
+                                       std::optional<std::string_view> encoded_args) {
+  auto key = parse_wire_key(encoded_key);
+  if (!key) return fail(key.error());
+  auto args = parse_wire_args(encoded_args);
+  if (!args) return fail(args.error());
+  return WireCommand{std::move(*key), std::move(*args)};
 }
 
 std::string wire_answer(const Result<Json>& answer) {

@@ -31,6 +31,10 @@ struct WireCommand {
 /// oversized arguments and arguments that are not JSON.
 Result<WireCommand> parse_wire_command(std::string_view encoded_key,
                                        std::optional<std::string_view> encoded_args);
+/// The two halves of it: the key is cheap to read and decides the access
+/// check, the arguments are read only for a request that passed it.
+Result<std::string> parse_wire_key(std::string_view encoded_key);
+Result<Json> parse_wire_args(std::optional<std::string_view> encoded_args);
 
 std::string wire_answer(const Result<Json>& answer);
 

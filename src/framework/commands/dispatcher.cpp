@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "framework/commands/command_table.h"
+#include "framework/commands/command_wire.h"
 
 namespace trevani::fw {
 namespace {
@@ -34,13 +35,19 @@ Status check_identity_claims(const CommandRequest& request) {
 CommandDispatcher::CommandDispatcher(AppHandle app, std::shared_ptr<CommandHost> host)
     : services_(std::make_shared<CommandServices>(std::move(app), std::move(host))) {}
 
+Status CommandDispatcher::authorize(const CommandRequest& caller) const {
+  return authority_of(services_->app).check(caller);
+}
+
 Status CommandDispatcher::admit(const CommandRequest& request) const {
-  if (auto allowed = authority_of(services_->app).check(request); !allowed) return allowed;
+  if (auto allowed = authorize(request); !allowed) return allowed;
   if (!request.args.is_object())
     return fail("arguments of " + request.key + " must be a JSON object");
   if (auto claims = check_identity_claims(request); !claims) return claims;
+  // Granted, yet this framework has no such objects (images, menus and tray
+  // icons made by pages): the manifests alone name these commands.
   if (!command_table().count(request.key))
-    return fail("command " + request.key + " is not implemented");
+    return fail("command " + request.key + " is not supported by this framework");
   return {};
 }
 
@@ -52,6 +59,24 @@ Result<Json> CommandDispatcher::run(const CommandRequest& request) const {
   } catch (const std::exception& error) {
     return fail("command " + request.key + " failed: " + error.what());
   }
+}
+
+void CommandDispatcher::dispatch_encoded(CommandRequest caller,
+                                         std::optional<std::string_view> encoded_args,
+                                         CommandReply reply) const {
+  // Up to 2 MiB of arguments: a page looping refused requests must not cost
+  // a parse each on the event-loop thread.
+  if (auto allowed = authorize(caller); !allowed) {
+    reply(fail(allowed.error()));
+    return;
+  }
+  auto args = parse_wire_args(encoded_args);
+  if (!args) {
+    reply(fail(args.error()));
+    return;
+  }
+  caller.args = std::move(*args);
+  dispatch(std::move(caller), std::move(reply));
 }
 
 void CommandDispatcher::dispatch(CommandRequest request, CommandReply reply) const {

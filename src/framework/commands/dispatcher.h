@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "base/result.h"
 #include "framework/access.h"
@@ -22,6 +24,13 @@ class CommandDispatcher {
   /// Answers a refusal at once; runs an admitted command on the blocking
   /// pool and answers from there. reply is called exactly once, on any thread.
   void dispatch(CommandRequest request, CommandReply reply) const;
+  /// dispatch for arguments still as they came over the wire: a caller that
+  /// may not run the key is refused before a byte of them is decoded.
+  void dispatch_encoded(CommandRequest caller, std::optional<std::string_view> encoded_args,
+                        CommandReply reply) const;
+
+  /// The access check of the caller and the key alone, without the arguments.
+  Status authorize(const CommandRequest& caller) const;
 
   /// The access check and argument checks, without running anything.
   Status admit(const CommandRequest& request) const;

@@ -19,13 +19,26 @@ Json update_to_json(std::uint32_t rid, const Update& update) {
           {"pub_date", update.pub_date ? Json(*update.pub_date) : Json(nullptr)}};
 }
 
+// A page's check has the update flow's deadline unless it asks for another;
+// it may not ask for none, nor for one that holds a worker (and, through the
+// release it finds, a download) for more than two minutes.
+constexpr std::uint32_t default_timeout_ms = 15'000;
+constexpr std::uint32_t max_timeout_ms = 120'000;
+
+Result<std::chrono::milliseconds> timeout_arg(const Json& args) {
+  if (!args.contains("timeout")) return std::chrono::milliseconds(default_timeout_ms);
+  auto timeout = u32_arg(args, "timeout");
+  if (!timeout || *timeout == 0 || *timeout > max_timeout_ms)
+    return fail("argument `timeout` must be a whole number of milliseconds from 1 to " +
+                std::to_string(max_timeout_ms));
+  return std::chrono::milliseconds(*timeout);
+}
+
 Result<Json> check(CommandCall& call) {
+  auto timeout = timeout_arg(call.args());
+  if (!timeout) return fail(timeout.error());
   auto builder = updater_builder(call.services.app);
-  if (call.args().contains("timeout")) {
-    auto timeout = u32_arg(call.args(), "timeout");
-    if (!timeout) return fail(timeout.error());
-    builder.timeout(std::chrono::milliseconds(*timeout));
-  }
+  builder.timeout(*timeout);
   auto updater = builder.build();
   if (!updater) return fail(updater.error());
   auto found = updater->check();

@@ -115,26 +115,28 @@ void CommandChannel::serve(QWebEngineUrlRequestJob* job) {
     return;
   }
   QUrl url = job->requestUrl();
-  QString path = url.path(QUrl::FullyEncoded);
-  std::optional<std::string> query;
-  if (url.hasQuery()) query = url.query(QUrl::FullyEncoded).toStdString();
-  auto command = parse_wire_command(path.mid(1).toStdString(), query);
-  if (url.host() != QLatin1String(command_host) || !command) {
-    answer(job, wire_answer(fail(command ? "malformed command request" : command.error())));
+  if (url.host() != QLatin1String(command_host)) {
+    answer(job, wire_answer(fail("malformed command request")));
+    return;
+  }
+  auto key = parse_wire_key(url.path(QUrl::FullyEncoded).mid(1).toStdString());
+  if (!key) {
+    answer(job, wire_answer(fail(key.error())));
     return;
   }
   QByteArray origin = origin_of(job->initiator());
   QByteArray top_origin = job->requestHeaders().value(top_origin_header);
-  CommandRequest request;
-  request.key = std::move(command->key);
-  request.window_label = page->second->label();
-  request.local = origin == embedded_pages_origin && top_origin == embedded_pages_origin;
-  request.origin = origin.toStdString();
-  request.args = std::move(command->args);
+  CommandRequest caller;
+  caller.key = std::move(*key);
+  caller.window_label = page->second->label();
+  caller.local = origin == embedded_pages_origin && top_origin == embedded_pages_origin;
+  caller.origin = origin.toStdString();
+  std::optional<std::string> query;
+  if (url.hasQuery()) query = url.query(QUrl::FullyEncoded).toStdString();
 
   // The answer may come from another thread, after the page has gone.
   QPointer<QWebEngineUrlRequestJob> pending(job);
-  dispatcher_.dispatch(std::move(request), [pending](Result<Json> result) {
+  dispatcher_.dispatch_encoded(std::move(caller), query, [pending](Result<Json> result) {
     std::string body = wire_answer(result);
     QMetaObject::invokeMethod(
         qApp,

@@ -1,8 +1,15 @@
 #include "framework/commands/dispatcher.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "config/capability.h"
 #include "framework/acl/resolved_authority.h"
@@ -10,6 +17,7 @@
 #include "support/fake_backend.h"
 #include "support/wait.h"
 #include "unit/framework/commands/fake_command_host.h"
+#include "unit/framework/updater/updater_fixtures.h"
 
 namespace trevani::fw {
 namespace {
@@ -52,13 +60,45 @@ class Dispatcher : public ::testing::Test {
   std::optional<CommandDispatcher> dispatcher_;
 };
 
-TEST_F(Dispatcher, ImplementsExactlyTheGrantedCommands) {
+TEST_F(Dispatcher, ImplementsOnlyGrantedCommandsAndAnswersTheRestAsNotSupported) {
   auto table = config::main_window_table();
   ASSERT_TRUE(table);
-  std::vector<std::string> granted, implemented;
-  for (const auto& [key, _] : table->allowed) granted.push_back(key);
-  for (const auto& [key, _] : command_table()) implemented.push_back(key);
-  EXPECT_EQ(implemented, granted);
+  for (const auto& [key, _] : command_table()) EXPECT_EQ(table->allowed.count(key), 1u) << key;
+  std::vector<std::string> without_handler;
+  for (const auto& [key, _] : table->allowed) {
+    if (command_table().count(key)) continue;
+    without_handler.push_back(key);
+    EXPECT_EQ(call(key).error(), "command " + key + " is not supported by this framework");
+  }
+  // Images, menus and tray icons: the facilities of which this framework has no objects.
+  EXPECT_EQ(without_handler.size(), 5u + 22u + 12u);
+  for (const auto& key : without_handler)
+    EXPECT_TRUE(key.starts_with("plugin:image|") || key.starts_with("plugin:menu|") ||
+                key.starts_with("plugin:tray|"))
+        << key;
+}
+
+// Grants whatever is asked.
+class GrantAll : public Authority {
+ public:
+  Status check(const CommandRequest&) const override { return {}; }
+};
+
+TEST(DispatcherGrants, AnyGrantedKeyWithoutAHandlerIsNotSupported) {
+  testing::FakeBackend::install();
+  AppContext context;
+  context.authority = std::make_shared<GrantAll>();
+  auto app = testing::make_fake_app(std::move(context));
+  CommandDispatcher dispatcher(app, std::make_shared<testing::FakeCommandHost>());
+  for (const char* key : {"plugin:menu|set_badge", "plugin:image|new", "plugin:clipboard|read"}) {
+    CommandRequest request;
+    request.key = key;
+    request.window_label = "main";
+    request.local = true;
+    request.args = Json::object();
+    EXPECT_EQ(dispatcher.run(request).error(),
+              std::string("command ") + key + " is not supported by this framework");
+  }
 }
 
 TEST_F(Dispatcher, RefusalsRunNothing) {
@@ -306,6 +346,159 @@ TEST_F(Dispatcher, ImageMenuAndTrayPassTheCheckThenSayTheyAreNotSupported) {
     EXPECT_EQ(call(key, Json::object(), "setup").error(),
               std::string("command ") + key + " not allowed in window \"setup\"");
   }
+}
+
+// One answer, waited for a bounded time; it may come after the test has stopped waiting.
+struct PendingAnswer {
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::optional<Result<Json>> answer;
+
+  static CommandReply into(std::shared_ptr<PendingAnswer> pending) {
+    return [pending](Result<Json> answer) {
+      std::lock_guard guard(pending->lock);
+      pending->answer = std::move(answer);
+      pending->arrived.notify_all();
+    };
+  }
+  std::optional<Result<Json>> wait(std::chrono::milliseconds limit) {
+    std::unique_lock guard(lock);
+    arrived.wait_for(guard, limit, [&] { return answer.has_value(); });
+    return answer;
+  }
+};
+
+TEST_F(Dispatcher, RefusedCallersAreRefusedBeforeTheirArgumentsAreRead) {
+  // Over the size limit and not JSON: read first, either would be the answer.
+  std::string huge(2u << 20, '{');
+  struct Case {
+    const char* key;
+    const char* window;
+    bool local;
+    std::string args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"plugin:app|name", "main", false, huge,
+       "command plugin:app|name not allowed for the remote page http://127.0.0.1:8787"},
+      {"plugin:app|name", "setup", true, huge,
+       "command plugin:app|name not allowed in window \"setup\""},
+      {"plugin:app|exit", "main", true, "%7Bnot json",
+       "command plugin:app|exit not allowed: no capability grants it"},
+      {"plugin:shell|execute", "main", true, huge,
+       "command plugin:shell|execute not allowed: unknown command"},
+      {"plugin:app|name", "main", true, "%7Bnot json", "arguments are not JSON: "},
+      {"plugin:app|name", "main", true, huge,
+       "arguments too large: at most 1048576 bytes of JSON"},
+  };
+  for (const auto& c : cases) {
+    CommandRequest caller;
+    caller.key = c.key;
+    caller.window_label = c.window;
+    caller.local = c.local;
+    caller.origin = c.local ? "trevani://app" : "http://127.0.0.1:8787";
+    auto pending = std::make_shared<PendingAnswer>();
+    dispatcher_->dispatch_encoded(caller, c.args, PendingAnswer::into(pending));
+    auto answer = pending->wait(std::chrono::seconds(20));
+    ASSERT_TRUE(answer) << c.key;
+    ASSERT_FALSE(*answer) << c.key;
+    EXPECT_TRUE(answer->error().starts_with(c.error))
+        << c.key << " in " << c.window << ": " << answer->error();
+  }
+  CommandRequest caller;
+  caller.key = "plugin:app|name";
+  caller.window_label = "main";
+  caller.local = true;
+  caller.origin = "trevani://app";
+  auto pending = std::make_shared<PendingAnswer>();
+  dispatcher_->dispatch_encoded(caller, "%7B%7D", PendingAnswer::into(pending));
+  auto answer = pending->wait(std::chrono::seconds(20));
+  ASSERT_TRUE(answer && *answer);
+  EXPECT_EQ(**answer, "澄屿");
+}
+
+// A port that takes connections and never says a word: the kernel accepts
+// them into the backlog, nothing reads them.
+class MuteListener {
+ public:
+  MuteListener() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      ADD_FAILURE() << "cannot listen on 127.0.0.1";
+    port_ = ntohs(address.sin_port);
+  }
+  ~MuteListener() { ::close(fd_); }
+  MuteListener(const MuteListener&) = delete;
+  MuteListener& operator=(const MuteListener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
+
+// A page's update check against a service that never answers.
+class PageUpdateCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::FakeBackend::install();
+    AppContext context;
+    context.package.version = *Semver::parse("2.0.0");
+    context.authority = config::make_main_window_authority();
+    auto keys = test::make_minisign_keys(dir_, "release");
+    context.settings.plugins["updater"] = {
+        {"endpoints", {"https://127.0.0.1:" + std::to_string(service_.port()) + "/latest.json"}},
+        {"pubkey", test::pubkey_setting(keys)}};
+    app_.emplace(testing::make_fake_app(std::move(context)));
+    WindowConfig window;
+    window.label = "main";
+    ASSERT_TRUE(app_->build_window(window));
+    dispatcher_.emplace(*app_, std::make_shared<testing::FakeCommandHost>());
+  }
+  std::shared_ptr<PendingAnswer> check(Json args) {
+    CommandRequest request;
+    request.key = "plugin:updater|check";
+    request.window_label = "main";
+    request.local = true;
+    request.origin = "trevani://app";
+    request.args = std::move(args);
+    auto pending = std::make_shared<PendingAnswer>();
+    dispatcher_->dispatch(std::move(request), PendingAnswer::into(pending));
+    return pending;
+  }
+
+  test::TempDir dir_;
+  MuteListener service_;
+  std::optional<AppHandle> app_;
+  std::optional<CommandDispatcher> dispatcher_;
+};
+
+TEST_F(PageUpdateCheck, ATimeoutOutsideTheBoundIsRefused) {
+  for (Json timeout : {Json(0), Json(120001), Json(-1), Json(4294967295u), Json("15s")}) {
+    auto answer = check({{"timeout", timeout}})->wait(std::chrono::seconds(20));
+    ASSERT_TRUE(answer) << timeout << ": no answer";
+    ASSERT_FALSE(*answer) << timeout;
+    EXPECT_EQ(answer->error(),
+              "argument `timeout` must be a whole number of milliseconds from 1 to 120000")
+        << timeout;
+  }
+  auto answer = check({{"timeout", 300}})->wait(std::chrono::seconds(30));
+  ASSERT_TRUE(answer) << "a 300 ms deadline did not end the check";
+  EXPECT_FALSE(*answer);
+}
+
+TEST_F(PageUpdateCheck, WithoutATimeoutTheCheckHasTheFifteenSecondDeadline) {
+  auto start = std::chrono::steady_clock::now();
+  auto answer = check(Json::object())->wait(std::chrono::seconds(60));
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(answer) << "no deadline ended the check";
+  ASSERT_FALSE(*answer);
+  EXPECT_NE(answer->error().find("timed out"), std::string::npos) << answer->error();
+  EXPECT_GE(took, std::chrono::seconds(14));
 }
 
 TEST_F(Dispatcher, DispatchAnswersOnceFromTheBlockingPool) {
