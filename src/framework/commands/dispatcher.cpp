@@ -64,8 +64,8 @@ Result<Json> CommandDispatcher::run(const CommandRequest& request) const {
 void CommandDispatcher::dispatch_encoded(CommandRequest caller,
                                          std::optional<std::string_view> encoded_args,
                                          CommandReply reply) const {
-  // Up to 2 MiB of arguments: a page looping refused requests must not cost
-  // a parse each on the event-loop thread.
+  // Reading a megabyte of arguments takes tens of milliseconds on the event
+  // loop: a page that loops refused requests must not buy that each time.
   if (auto allowed = authorize(caller); !allowed) {
     reply(fail(allowed.error()));
     return;

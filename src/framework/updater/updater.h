@@ -58,7 +58,8 @@ class Update {
 
   /// Downloads the package, checks its signature and signed version, and
   /// installs it over the install folder. Returns once it is in place; the
-  /// caller restarts the application.
+  /// caller restarts the application. Fails at once while another install
+  /// of this process runs.
   Status download_and_install(const DownloadChunkHandler& on_chunk,
                               const DownloadFinishedHandler& on_download_finished) const;
 
