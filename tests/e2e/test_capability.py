@@ -87,8 +87,12 @@ def test_boot_window_has_the_entry_point_but_no_grant():
 
 
 def gateway_page(s):
-    return s.wait_page(lambda t: t["url"].startswith(f"http://127.0.0.1:{s.gateway_port}/"), 60,
-                       "a gateway page in the main window")
+    origin = f"http://127.0.0.1:{s.gateway_port}"
+    at_gateway = lambda t: t["url"].startswith(origin + "/")
+    # The listed address changes before the document does: wait for a document that answers.
+    s.wait_eval(at_gateway, "document.readyState === 'complete' && location.origin",
+                lambda v: v == origin, 60, "a gateway page in the main window")
+    return s.wait_page(at_gateway, 10, "a gateway page in the main window")
 
 
 def check_gateway_page_is_refused(s):
