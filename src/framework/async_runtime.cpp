@@ -13,20 +13,28 @@ TaskPool::TaskPool(std::size_t max_threads) : shared_(std::make_shared<Shared>()
 void TaskPool::push(std::function<void()> task) {
   std::unique_lock guard(shared_->lock);
   shared_->queue.push_back(std::move(task));
-  if (shared_->idle == 0 && shared_->threads < shared_->max_threads) {
+  // A woken thread stays counted as waiting until it runs again, so count
+  // only the waiting threads that no earlier push has claimed yet.
+  if (shared_->waiting > shared_->claimed) {
+    ++shared_->claimed;
+    shared_->ready.notify_one();
+  } else if (shared_->threads < shared_->max_threads) {
     ++shared_->threads;
     std::thread(work, shared_).detach();
-  } else {
-    shared_->ready.notify_one();
   }
 }
 
 void TaskPool::work(std::shared_ptr<Shared> shared) {
   std::unique_lock guard(shared->lock);
   while (true) {
-    ++shared->idle;
-    shared->ready.wait(guard, [&] { return !shared->queue.empty(); });
-    --shared->idle;
+    if (shared->queue.empty()) {
+      ++shared->waiting;
+      shared->ready.wait(guard, [&] { return shared->claimed > 0; });
+      --shared->claimed;
+      --shared->waiting;
+      // A thread that came back from its task may have taken this one.
+      if (shared->queue.empty()) continue;
+    }
     auto task = std::move(shared->queue.front());
     shared->queue.pop_front();
     guard.unlock();

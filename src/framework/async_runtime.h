@@ -23,7 +23,8 @@ class TaskPool {
     std::condition_variable ready;
     std::deque<std::function<void()>> queue;
     std::size_t threads = 0;
-    std::size_t idle = 0;
+    std::size_t waiting = 0;  // threads waiting for a task
+    std::size_t claimed = 0;  // wake-ups given to waiting threads, not yet taken
     std::size_t max_threads = 0;
   };
   static void work(std::shared_ptr<Shared> shared);
