@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+
+#include "base/stderr_line.h"
 
 namespace trevani {
 namespace {
@@ -42,8 +43,7 @@ std::string boot_log_line(std::string_view text) {
 
 void write_boot_log(std::string_view text) {
   std::string line = boot_log_line(text);
-  std::fprintf(stderr, "trevani: %s\n", line.c_str());
-  std::fflush(stderr);
+  write_stderr_line(line);
 
   std::filesystem::path path = boot_log_path();
   std::error_code ignored;

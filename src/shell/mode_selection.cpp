@@ -1,7 +1,6 @@
 #include "shell/mode_selection.h"
 
-#include <cstdio>
-
+#include "base/stderr_line.h"
 #include "base/text.h"
 #include "net/form_urlencoded.h"
 #include "shell/core.h"
@@ -14,10 +13,7 @@
 namespace trevani {
 namespace {
 
-void say(const std::string& line) {
-  std::fprintf(stderr, "trevani: %s\n", line.c_str());
-  std::fflush(stderr);
-}
+void say(const std::string& line) { write_stderr_line(line); }
 
 bool code_is_200(const Json& answer) {
   if (!answer.is_object()) return false;

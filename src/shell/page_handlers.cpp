@@ -1,7 +1,6 @@
 #include "shell/page_handlers.h"
 
-#include <cstdio>
-
+#include "base/stderr_line.h"
 #include "base/text.h"
 #include "framework/pages_origin.h"
 #include "shell/core.h"
@@ -48,10 +47,7 @@ void install_cookie_and_open(fw::Window& window, const std::string& token, const
   cookie.path = "/";
   cookie.http_only = true;
   cookie.same_site = fw::Cookie::SameSite::lax;
-  if (auto set = window.set_cookie(cookie); !set) {
-    std::fprintf(stderr, "trevani: 网关令牌未能写入页面：%s\n", set.error().c_str());
-    std::fflush(stderr);
-  }
+  if (auto set = window.set_cookie(cookie); !set) write_stderr_line("网关令牌未能写入页面：" + set.error());
   (void)window.navigate(url);
 }
 

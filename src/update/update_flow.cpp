@@ -1,8 +1,7 @@
 #include "update/update_flow.h"
 
 #include <chrono>
-#include <cstdio>
-
+#include "base/stderr_line.h"
 #include "base/text.h"
 #include "update/update_page.h"
 
@@ -17,10 +16,7 @@ constexpr char installing_text[] = "正在安装";
 constexpr char failure_text[] = "更新失败：{}";
 constexpr char failure_title[] = "澄屿";
 
-void write_error_line(const std::string& text) {
-  std::fputs(format_text("trevani: {}\n", {text}).c_str(), stderr);
-  std::fflush(stderr);
-}
+void write_error_line(const std::string& text) { write_stderr_line(text); }
 
 // The main window owns the dialogs when it exists and has a native handle.
 std::optional<fw::NativeHandle> dialog_owner(const fw::AppHandle& app) {

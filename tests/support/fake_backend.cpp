@@ -5,7 +5,7 @@
 namespace trevani::testing {
 
 Status FakeWindow::record(std::string call) {
-  if (fail_operations) return fail("window operation failed");
+  if (fail_operations) return fail(failure_text);
   std::lock_guard guard(lock_);
   calls_.push_back(std::move(call));
   return {};

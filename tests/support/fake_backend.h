@@ -66,6 +66,7 @@ class FakeWindow : public fw::Window {
   std::optional<bool> devtools_open = false;  // nothing: the query fails
   std::optional<bool> fullscreen = false;
   bool fail_operations = false;
+  std::string failure_text = "window operation failed";  // what a failed operation says
 
  private:
   Status record(std::string call);

@@ -48,6 +48,20 @@ TEST(BootLog, AppendsTimeStampedLinesCreatingFolders) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(BootLog, EchoCarriesTheWholeLineWithItsNulBytes) {
+  auto dir = std::filesystem::temp_directory_path() / ("bootlog-nul-" + std::to_string(getpid()));
+  ScopedEnv profile("USERPROFILE", dir.string());
+  const std::string text("before\0after", 12);
+  ::testing::internal::CaptureStderr();
+  write_boot_log(text);
+  std::string echoed = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(std::regex_match(echoed, std::regex("trevani: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d .*\n")))
+      << echoed;
+  EXPECT_TRUE(echoed.ends_with(" " + text + "\n")) << echoed;
+  EXPECT_TRUE(read(dir / ".trevani/logs/boot.log").ends_with(" " + text + "\n"));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(BootLog, UnwritableFileNeverStopsTheCaller) {
   auto dir = std::filesystem::temp_directory_path() / ("bootlog-ro-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / ".trevani");

@@ -156,6 +156,16 @@ TEST_F(ModeSelection, WritesWhatItDoesToStandardError) {
   EXPECT_EQ(gateway_->requests().at(0).body, R"({"app":"a+b","x":""})");
 }
 
+TEST_F(ModeSelection, FailureLinesKeepTheirNulBytes) {
+  serve(json_answer(R"({"code":500,"remark":"bad\u0000tail"})"));
+  open_main();
+  ::testing::internal::CaptureStderr();
+  select_app(app(), "app=a%00b");
+  std::string written = ::testing::internal::GetCapturedStderr();
+  using namespace std::string_literals;
+  EXPECT_EQ(written, "trevani: 选择应用 app=a%00b\ntrevani: 选择应用失败 bad\0tail\n"s);
+}
+
 TEST_F(ModeSelection, AnswerWithNeitherChangesNothing) {
   for (const char* body : {R"({"code":200,"data":{}})", R"({"code":200})", R"({"code":200,"data":"x"})",
                            R"({"code":200,"data":{"navigate":5}})", R"({"code":200,"data":[1]})"}) {

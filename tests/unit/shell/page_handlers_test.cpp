@@ -28,6 +28,17 @@ TEST_F(PageHandlers, FirstFinishedAppPageMovesToTheStartAddressOnce) {
                 "navigate http://127.0.0.1:8787/local/mode"}));
 }
 
+TEST_F(PageHandlers, UndeliveredCookieIsWrittenWholeToStandardError) {
+  using namespace std::string_literals;
+  start("http://127.0.0.1:8787");
+  auto window = open_main();
+  window->fail_operations = true;
+  window->failure_text = "cookie store\0gone"s;
+  ::testing::internal::CaptureStderr();
+  install_cookie_and_open(*window, test_token, *net::Url::parse("http://127.0.0.1:8787/local/mode"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "trevani: 网关令牌未能写入页面：cookie store\0gone\n"s);
+}
+
 TEST_F(PageHandlers, UpdatePageNeverStartsTheMove) {
   start("http://127.0.0.1:8787");
   auto window = open_main();
