@@ -51,29 +51,25 @@ Result<std::string> download_node_archive(const NodeSource& source, const BootSt
 
   std::string archive;
   Progress progress(status);
-  bool size_logged = false;
   net::HttpRequest request;
   request.url = source.url;
   request.connect_timeout = source.connect_timeout;
   request.total_timeout = source.total_timeout;
   request.fail_on_error_status = true;
   request.max_body = source.max_archive_bytes;
+  // The size line comes with the headers, so a body that fails before its
+  // first byte still leaves it in the log.
+  request.on_headers = [&](std::optional<std::uint64_t> total) {
+    log_size(total);
+    if (total && *total <= source.max_archive_bytes) archive.reserve(*total);
+  };
   request.on_chunk = [&](std::string_view chunk, std::optional<std::uint64_t> total) {
-    if (!size_logged) {
-      log_size(total);
-      size_logged = true;
-      if (total && *total <= source.max_archive_bytes) archive.reserve(*total);
-    }
     archive.append(chunk);
     progress.add(chunk.size(), total);
     return true;
   };
   auto response = net::http_send(request);
   if (!response) return fail("下载 Node 失败：" + response.error());
-  if (!size_logged) {
-    auto length = response->header("content-length");
-    log_size(length ? parse_decimal(*length, std::numeric_limits<std::uint64_t>::max()) : std::nullopt);
-  }
   return archive;
 }
 

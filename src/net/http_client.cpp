@@ -40,6 +40,7 @@ struct Transfer {
   const HttpRequest& request;
   HttpResponse response;
   std::optional<std::uint64_t> content_length;
+  bool headers_told = false;
   bool body_started = false;
   std::uint64_t received = 0;
   bool too_large = false;
@@ -55,6 +56,32 @@ long status_of_line(std::string_view line) {
   return code ? static_cast<long>(*code) : 0;
 }
 
+std::optional<std::uint64_t> content_length_of(const HttpResponse& response) {
+  auto length = response.header("content-length");
+  if (!length) return std::nullopt;
+  return parse_decimal(*length, UINT64_MAX);
+}
+
+// Whether the answer whose header block just ended is the one whose body the
+// caller gets: not an interim answer, a redirect that will be followed or a
+// status whose body is refused.
+bool is_final(const Transfer& transfer) {
+  long status = transfer.status;
+  const HttpRequest& request = transfer.request;
+  if (status >= 100 && status < 200) return false;
+  if (request.follow_redirects && status >= 300 && status < 400 && status != 304 &&
+      transfer.response.header("location"))
+    return false;
+  if (request.body_only_on_success && (status < 200 || status > 299)) return false;
+  return !(request.fail_on_error_status && status >= 400);
+}
+
+void tell_headers(Transfer& transfer) {
+  if (transfer.headers_told) return;
+  transfer.headers_told = true;
+  if (transfer.request.on_headers) transfer.request.on_headers(content_length_of(transfer.response));
+}
+
 // Called once per header line, for every response of the exchange (interim
 // answers and followed redirects too): a status line starts a new set.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -66,6 +93,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     headers.clear();
     transfer.body_started = false;
     transfer.status = status_of_line(line);
+    return n;
+  }
+  if (line == "\r\n" || line == "\n") {  // the end of one answer's headers
+    if (is_final(transfer)) tell_headers(transfer);
     return n;
   }
   if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
@@ -84,9 +115,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 void start_body(Transfer& transfer) {
   transfer.body_started = true;
-  transfer.content_length.reset();
-  if (auto length = transfer.response.header("content-length"))
-    transfer.content_length = parse_decimal(*length, UINT64_MAX);
+  transfer.content_length = content_length_of(transfer.response);
+  if (is_final(transfer)) tell_headers(transfer);
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -238,6 +268,7 @@ Result<HttpResponse> http_send(const HttpRequest& request) {
   CURLcode code = curl_easy_perform(e);
   if (transfer.too_large) return fail(curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
   if (code != CURLE_OK && !transfer.body_refused) return fail(error_text(code, detail));
+  if (is_final(transfer)) tell_headers(transfer);
   read_outcome(e, request, transfer.response);
   return std::move(transfer.response);
 }

@@ -36,6 +36,10 @@ struct HttpRequest {
   /// the Content-Length when the answer carried one. Returning false aborts
   /// the transfer. When set, the body is not kept in HttpResponse::body.
   std::function<bool(std::string_view chunk, std::optional<std::uint64_t> content_length)> on_chunk;
+  /// Called once, when the headers of the answer that carries the body have
+  /// arrived (not those of interim answers or followed redirects, nor of a
+  /// refused error status), before any of its body, with its Content-Length.
+  std::function<void(std::optional<std::uint64_t> content_length)> on_headers;
   /// Refuse a body larger than this many bytes; nothing: no limit.
   std::optional<std::uint64_t> max_body;
   /// Treat a final status of 400 or more as a transport failure (libcurl's

@@ -193,6 +193,45 @@ TEST_F(NodeInstall, SizeLineTakesTheStrictDecimalRule) {
   EXPECT_TRUE(logged("Node 安装包大小 1"));
 }
 
+TEST_F(NodeInstall, SizeLineIsWrittenOnceTheHeadersHaveArrived) {
+  struct Case {
+    const char* name;
+    ScriptedAnswer answer;
+    std::vector<std::string> size_lines;
+  } cases[] = {
+      {"body cut before its first byte", {.body = "", .length_text = "1000"}, {"Node 安装包大小 1000"}},
+      {"headers, then silence",
+       {.raw = "HTTP/1.1 200 OK\r\nContent-Length: 2048\r\n\r\n", .keep_open = true},
+       {"Node 安装包大小 2048"}},
+      {"headers without a length, then a cut", {.raw = "HTTP/1.1 200 OK\r\n\r\n"}, {"Node 安装包大小 未知"}},
+      {"an error status ends the download first", {.status = 404, .body = "gone"}, {}},
+  };
+  for (auto& c : cases) {
+    fs::remove_all(root_ / ".trevani");
+    TestHttpServer server(c.answer);
+    auto from = source(server);
+    from.total_timeout = 700ms;
+    (void)install(from);
+    std::vector<std::string> size_lines;
+    std::istringstream lines(log());
+    for (std::string line; std::getline(lines, line);)
+      if (auto at = line.find("Node 安装包大小"); at != std::string::npos) size_lines.push_back(line.substr(at));
+    EXPECT_EQ(size_lines, c.size_lines) << c.name;
+  }
+}
+
+TEST_F(NodeInstall, SizeLineComesOnceAfterARedirect) {
+  TestHttpServer server([](const test::SeenRequest& seen) {
+    if (seen.target != "/final") return ScriptedAnswer{.status = 302, .headers = {{"Location", "/final"}}};
+    return ScriptedAnswer{.body = test_release().bytes};
+  });
+  ASSERT_TRUE(install(source(server)));
+  std::string line = " Node 安装包大小 " + std::to_string(test_release().bytes.size()) + "\n";
+  auto first = log().find(line);
+  ASSERT_NE(first, std::string::npos) << log();
+  EXPECT_EQ(log().find("Node 安装包大小", first + line.size()), std::string::npos) << log();
+}
+
 TEST_F(NodeInstall, ReportsEveryFivePointsOnATenMillionByteArchive) {
   TestHttpServer server(ScriptedAnswer{.body = std::string(10'000'000, 'n'), .chunk_size = 65536});
   auto status = install(source(server));

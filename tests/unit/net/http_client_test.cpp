@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "support/http_server.h"
@@ -222,6 +223,66 @@ TEST(HttpClient, FollowsRedirectsAndRemembersTheFirstAddress) {
   ASSERT_TRUE(response);
   EXPECT_EQ(response->status, 302);
   EXPECT_EQ(response->header("location"), "/new");
+}
+
+// What the header callback saw, and whether it came before the body.
+struct HeadersSeen {
+  std::vector<std::optional<std::uint64_t>> calls;
+  bool before_body = true;
+};
+
+HeadersSeen watch_headers(HttpRequest& request) {
+  auto seen = std::make_shared<HeadersSeen>();
+  auto chunks = std::make_shared<std::size_t>(0);
+  request.on_headers = [seen, chunks](std::optional<std::uint64_t> length) {
+    seen->calls.push_back(length);
+    if (*chunks) seen->before_body = false;
+  };
+  request.on_chunk = [chunks](std::string_view, std::optional<std::uint64_t>) { return ++*chunks, true; };
+  (void)http_send(request);
+  return *seen;
+}
+
+TEST(HttpClient, HeadersOfTheAnswerWithTheBodyAreToldOnceBeforeIt) {
+  using Lengths = std::vector<std::optional<std::uint64_t>>;
+  struct Case {
+    const char* name;
+    ScriptedAnswer answer;
+    bool fail_on_error;
+    Lengths told;
+  } cases[] = {
+      {"body", {.body = "abc"}, false, {3}},
+      {"no length", {.body = "abc", .send_length = false}, false, {std::nullopt}},
+      {"empty body", {.body = ""}, false, {0}},
+      {"cut before the body", {.body = "", .length_text = "1000"}, false, {1000}},
+      {"interim answer first",
+       {.raw = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, false, {2}},
+      {"error status, read", {.status = 404, .body = "gone"}, false, {4}},
+      {"error status, refused", {.status = 404, .body = "gone"}, true, {}},
+      {"headers then silence",
+       {.raw = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", .keep_open = true}, false, {9}},
+  };
+  for (auto& c : cases) {
+    TestHttpServer server(c.answer);
+    auto request = get(server.url("/"));
+    request.total_timeout = 700ms;
+    request.fail_on_error_status = c.fail_on_error;
+    auto seen = watch_headers(request);
+    EXPECT_EQ(seen.calls, c.told) << c.name;
+    EXPECT_TRUE(seen.before_body) << c.name;
+  }
+}
+
+TEST(HttpClient, HeadersOfAFollowedRedirectAreNotTold) {
+  TestHttpServer server([](const test::SeenRequest& seen) {
+    if (seen.target == "/old")
+      return ScriptedAnswer{.status = 302, .headers = {{"Location", "/new"}}, .body = "moved!"};
+    return ScriptedAnswer{.body = "here"};
+  });
+  auto request = get(server.url("/old"));
+  EXPECT_EQ(watch_headers(request).calls, (std::vector<std::optional<std::uint64_t>>{4}));
+  request.follow_redirects = false;
+  EXPECT_EQ(watch_headers(request).calls, (std::vector<std::optional<std::uint64_t>>{6}));
 }
 
 TEST(HttpClient, HttpsOnlyRefusesPlainHttp) {
