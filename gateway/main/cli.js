@@ -25,7 +25,7 @@
 //   GET  /local/framework, /local/skills, /local/models, /chat, any other path: a page
 //                                showing its path and query
 //   POST /local/events/<name>    reports from the pages (see pages.js); answered {"code":200}
-// Every page counts chat:refresh in #refresh-count, shows window.__TAURI__PROXY__ in
+// Every page counts chat:refresh in #refresh-count, shows window.__TREVANI_PROXY__ in
 // #proxy and reports both; ?title=<text> sets any page's title. Page reports, as
 // POST /local/events/<name> with a JSON body (so they land in the record):
 //   loaded {href, title, proxy_type, proxy}   refresh {count, page_ms, href}

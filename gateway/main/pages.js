@@ -2,7 +2,7 @@
 // The stand-in's pages. Every page reports what it sees back to the gateway as
 // POST /local/events/<name> (recorded like any request), because that is the one
 // place a test can read a page from: "loaded" with its address, title and
-// window.__TAURI__PROXY__, "refresh" for each chat:refresh, and on the mode page
+// window.__TREVANI_PROXY__, "refresh" for each chat:refresh, and on the mode page
 // "origins", "enter-failed" and "err-text".
 //
 // Links are 56-px-high full-width blocks stacked from the top of the page in the
@@ -43,7 +43,7 @@ const COMMON_SCRIPT = `
     } catch (e) {}
   }
   window.trevaniStandinReport = report;
-  var proxy = window.__TAURI__PROXY__;
+  var proxy = window.__TREVANI_PROXY__;
   var proxyEl = document.getElementById('proxy');
   if (proxyEl) proxyEl.textContent = proxy === undefined ? '(unset)' : String(proxy);
   var count = 0;

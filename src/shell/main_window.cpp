@@ -23,7 +23,7 @@ namespace trevani {
 namespace {
 
 std::string init_script(const std::string& base_url) {
-  return "window.__TAURI__PROXY__ = " + json_string_literal(base_url) +
+  return "window.__TREVANI_PROXY__ = " + json_string_literal(base_url) +
          "; try { localStorage.removeItem('access'); } catch (e) {}";
 }
 

@@ -175,7 +175,7 @@ def test_mode_page_without_default_origin():
 
         loaded = wait_page_load(s, lambda p: p["href"] == base_url(s) + "/local/mode")
         assert loaded["proxy_type"] == "string" and loaded["proxy"] == base_url(s), loaded
-        seen = evaluate_gateway_page(s, "[window.__TAURI__PROXY__, location.href, document.title,"
+        seen = evaluate_gateway_page(s, "[window.__TREVANI_PROXY__, location.href, document.title,"
                                         " document.getElementById('proxy').textContent]")
         assert seen == [base_url(s), base_url(s) + "/local/mode", "Trevani Mode", base_url(s)], seen
         settled_screenshot(s, "main-window-mode-page.png")

@@ -146,7 +146,7 @@ for want in '<title>Trevani Mode</title>' \
   'id="choice-chat" href="https://select.trevani.invalid/start?app=chat"' \
   'id="choice-work" href="https://select.trevani.invalid/start?app=work"' \
   'window.renderEnterpriseOrigins = function' 'window.trevaniEnterFailed = function' \
-  '<div id="err"></div>' '<div id="origins"></div>' 'id="proxy"' 'window.__TAURI__PROXY__'; do
+  '<div id="err"></div>' '<div id="origins"></div>' 'id="proxy"' 'window.__TREVANI_PROXY__'; do
   check "mode page has $want" body_has "$want"
 done
 for page in framework:Framework skills:Skills models:Models links:Links; do

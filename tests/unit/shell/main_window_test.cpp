@@ -74,7 +74,7 @@ TEST_F(MainWindow, WithoutDefaultOriginOpensOnTheModePage) {
   ASSERT_TRUE(window);
   EXPECT_EQ(window->config().page_path, "index.html");
   EXPECT_EQ(window->config().main_frame_init_script,
-            "window.__TAURI__PROXY__ = \"" + gateway.url("") +
+            "window.__TREVANI_PROXY__ = \"" + gateway.url("") +
                 "\"; try { localStorage.removeItem('access'); } catch (e) {}");
   EXPECT_TRUE(window->calls_starting("zoom").empty()) << "a zoom of 1.0 is not sent";
   // The first finished load of the boot page plants the cookie and moves on.
@@ -83,6 +83,28 @@ TEST_F(MainWindow, WithoutDefaultOriginOpensOnTheModePage) {
             (std::vector<std::string>{"cookie trevani_token=" + token +
                                           "; domain=127.0.0.1; path=/; httponly; samesite=lax",
                                       "navigate " + gateway.url("/local/mode")}));
+}
+
+TEST_F(MainWindow, IsBuiltWithTheSettingsOfItsTable) {
+  TestHttpServer gateway(settings_answer(""));
+  ASSERT_TRUE(open_main_window(*app_, ready(gateway.url(""))));
+  const auto& config = main_window()->config();
+  EXPECT_EQ(config.label, "main");
+  EXPECT_EQ(config.page_path, "index.html");
+  EXPECT_EQ(config.title, "澄屿");
+  EXPECT_EQ(config.inner_size.width, 1320);
+  EXPECT_EQ(config.inner_size.height, 880);
+  ASSERT_TRUE(config.min_inner_size);
+  EXPECT_EQ(config.min_inner_size->width, 960);
+  EXPECT_EQ(config.min_inner_size->height, 640);
+  // One colour that the framework gives the window and its web view alike.
+  ASSERT_TRUE(config.background);
+  const fw::Rgba& colour = *config.background;
+  EXPECT_EQ((std::vector<int>{colour.r, colour.g, colour.b, colour.a}), (std::vector<int>{234, 235, 236, 255}));
+  EXPECT_TRUE(config.on_navigation);
+  EXPECT_TRUE(config.on_new_window);
+  EXPECT_TRUE(config.on_page_load);
+  EXPECT_TRUE(config.on_title);
 }
 
 TEST_F(MainWindow, DefaultOriginIsCarriedOntoTheGateway) {
@@ -100,7 +122,7 @@ TEST_F(MainWindow, BaseAddressIsJsonEscapedInTheScript) {
   TestHttpServer gateway(settings_answer(""));
   ASSERT_TRUE(open_main_window(*app_, ready(gateway.url("/a\"b\\c"))));
   EXPECT_EQ(main_window()->config().main_frame_init_script,
-            "window.__TAURI__PROXY__ = \"" + gateway.url("/a\\\"b\\\\c") +
+            "window.__TREVANI_PROXY__ = \"" + gateway.url("/a\\\"b\\\\c") +
                 "\"; try { localStorage.removeItem('access'); } catch (e) {}");
 }
 
