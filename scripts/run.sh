@@ -8,9 +8,11 @@ cd "$(dirname "$0")/.."
 
 mirror_port=${TREVANI_MIRROR_PORT:-47821}
 digest=$(./scripts/node-mirror.sh "$PWD/build/node-mirror" | tail -n 1)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Only the app and its resource folder: the tests, tools and benchmarks are
+# scripts/test.sh's to build.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DTREVANI_NODE_DIST_BASE="http://127.0.0.1:$mirror_port" -DTREVANI_NODE_SHA256="$digest"
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target trevani
 
 ./scripts/node-mirror.sh --serve "$mirror_port" "$PWD/build/node-mirror" >/dev/null 2>&1 &
 mirror=$!

@@ -12,7 +12,7 @@ update_port=${TREVANI_TEST_UPDATE_PORT:-47832}
 digest=$(./scripts/node-mirror.sh "$PWD/$build/node-mirror" | tail -n 1)
 ./scripts/test-keys.sh "$PWD/$build/test-keys"
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
   -DTREVANI_NODE_DIST_BASE="http://127.0.0.1:$mirror_port" \
   -DTREVANI_NODE_SHA256="$digest" \
   -DTREVANI_UPDATE_ENDPOINT="https://127.0.0.1:$update_port/download/{{target}}/{{arch}}/latest.json?v={{current_version}}" \
