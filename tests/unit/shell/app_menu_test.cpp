@@ -1,5 +1,6 @@
 #include "shell/app_menu.h"
 
+#include "support/http_server.h"
 #include "support/shell_fixture.h"
 
 namespace trevani::testing {
@@ -77,6 +78,55 @@ TEST_F(AppMenu, SwitchAppWithAnUnreachableGatewayStillOpensTheModePage) {
   EXPECT_FALSE(core->mode_select);
 }
 
+TEST_F(AppMenu, SwitchAppReadsTheSettingsAndOpensTheModePage) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    bool mode_select_before;
+    bool mode_select_after;
+    Json origins_after;
+  } cases[] = {
+      {"no default origin", R"({"data":{"DefaultOrigin":"","Origins":[{"origin":"https://e"}]}})", false, true,
+       Json::parse(R"([{"origin":"https://e"}])")},
+      {"default origin missing", R"({"data":{"Origins":null}})", false, true, nullptr},
+      {"a default origin, flag off", R"({"data":{"DefaultOrigin":"https://d.example","Origins":[]}})", false,
+       false, Json::array()},
+      {"a default origin, flag on", R"({"data":{"DefaultOrigin":"https://d.example"}})", true, true,
+       Json::array()},
+  };
+  for (const auto& c : cases) {
+    test::TestHttpServer gateway(test::ScriptedAnswer{.body = c.settings});
+    auto core = start(gateway.url(""));
+    core->upstream.set("https://before.example");
+    core->origins.set(Json::array({"before"}));
+    core->mode_select = c.mode_select_before;
+    auto window = open_main();
+    handle_menu_event(app(), {"switch-app"});
+    EXPECT_EQ(core->mode_select, c.mode_select_after) << c.name;
+    EXPECT_EQ(core->origins.get(), c.origins_after) << c.name;
+    EXPECT_EQ(core->upstream.get(), "https://before.example") << c.name << ": upstream is not touched";
+    EXPECT_EQ(window->calls(),
+              (std::vector<std::string>{
+                  "cookie trevani_token=" + test_token + "; domain=127.0.0.1; path=/; httponly; samesite=lax",
+                  "navigate " + gateway.url("/local/mode")}))
+        << c.name << ": no time stamp on the mode page";
+    auto requests = gateway.requests();
+    ASSERT_EQ(requests.size(), 1u) << c.name;
+    EXPECT_EQ(requests[0].target, "/local/settings") << c.name;
+    EXPECT_EQ(requests[0].header("x-trevani-token"), test_token) << c.name;
+    window->emit(fw::WindowEventKind::destroyed);
+  }
+}
+
+TEST_F(AppMenu, SwitchAppWithoutMainWindowStillReadsTheSettings) {
+  test::TestHttpServer gateway(test::ScriptedAnswer{.body = R"({"data":{"Origins":["new"]}})"});
+  auto core = start(gateway.url(""));
+  handle_menu_event(app(), {"switch-app"});
+  EXPECT_TRUE(core->mode_select);
+  EXPECT_EQ(core->origins.get(), Json::array({"new"}));
+  EXPECT_EQ(gateway.requests().size(), 1u);
+}
+
 TEST_F(AppMenu, WithoutMainWindowOnlyTheStoredZoomChanges) {
   auto core = start("http://127.0.0.1:1");
   handle_menu_event(app(), {"zoom-in"});
@@ -90,6 +140,85 @@ TEST_F(AppMenu, MenuHasFiveSubmenusInOrder) {
   for (auto& submenu : menu.submenus) names.push_back(submenu.text);
   EXPECT_EQ(names, (std::vector<std::string>{"文件", "编辑", "运行", "查看", "窗口"}));
   EXPECT_EQ(menu.submenus[3].items[3].accelerator, "CmdOrCtrl+Plus");
+}
+
+// One row per entry of the menu bar, in order: submenu, kind, id (the
+// predefined item's name for those), text, accelerator.
+struct MenuRow {
+  std::string submenu, kind, id, text, accelerator;
+  bool operator==(const MenuRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const MenuRow& row) {
+  return out << row.submenu << " | " << row.kind << " | " << row.id << " | " << row.text << " | "
+             << row.accelerator;
+}
+
+std::string predefined_name(fw::PredefinedItem item) {
+  switch (item) {
+    case fw::PredefinedItem::quit: return "quit";
+    case fw::PredefinedItem::undo: return "undo";
+    case fw::PredefinedItem::redo: return "redo";
+    case fw::PredefinedItem::cut: return "cut";
+    case fw::PredefinedItem::copy: return "copy";
+    case fw::PredefinedItem::paste: return "paste";
+    case fw::PredefinedItem::select_all: return "select-all";
+    case fw::PredefinedItem::minimize: return "minimize";
+    case fw::PredefinedItem::maximize: return "maximize";
+    case fw::PredefinedItem::close_window: return "close-window";
+  }
+  return "?";
+}
+
+std::vector<MenuRow> rows_of(const fw::MenuBar& menu) {
+  std::vector<MenuRow> rows;
+  for (const auto& submenu : menu.submenus)
+    for (const auto& item : submenu.items) {
+      switch (item.kind) {
+        case fw::MenuItem::Kind::own:
+          rows.push_back({submenu.text, "own", item.id, item.text, item.accelerator});
+          break;
+        case fw::MenuItem::Kind::separator:
+          rows.push_back({submenu.text, "separator", item.id, item.text, item.accelerator});
+          break;
+        case fw::MenuItem::Kind::predefined:
+          rows.push_back({submenu.text, "predefined", predefined_name(item.predefined), item.text,
+                          item.accelerator});
+          break;
+      }
+    }
+  return rows;
+}
+
+TEST(AppMenuTable, EveryEntryInOrderWithItsKindIdTextAndAccelerator) {
+  const std::vector<MenuRow> expected = {
+      {"文件", "predefined", "quit", "退出", ""},
+      {"编辑", "predefined", "undo", "撤销", ""},
+      {"编辑", "predefined", "redo", "重做", ""},
+      {"编辑", "separator", "", "", ""},
+      {"编辑", "predefined", "cut", "剪切", ""},
+      {"编辑", "predefined", "copy", "复制", ""},
+      {"编辑", "predefined", "paste", "粘贴", ""},
+      {"编辑", "separator", "", "", ""},
+      {"编辑", "predefined", "select-all", "全选", ""},
+      {"运行", "own", "switch-app", "应用管理", ""},
+      {"运行", "own", "switch-framework", "框架管理", ""},
+      {"运行", "own", "switch-skills", "技能插件", ""},
+      {"运行", "own", "local-models", "本地模型", ""},
+      {"运行", "own", "devtools", "开发者工具", "CmdOrCtrl+Alt+I"},
+      {"查看", "own", "reload", "重新加载", "CmdOrCtrl+R"},
+      {"查看", "separator", "", "", ""},
+      {"查看", "own", "zoom-reset", "实际大小", "CmdOrCtrl+0"},
+      {"查看", "own", "zoom-in", "放大", "CmdOrCtrl+Plus"},
+      {"查看", "own", "zoom-out", "缩小", "CmdOrCtrl+Minus"},
+      {"查看", "separator", "", "", ""},
+      {"查看", "own", "fullscreen", "切换全屏", ""},
+      {"窗口", "predefined", "minimize", "最小化", ""},
+      {"窗口", "predefined", "maximize", "缩放", ""},
+      {"窗口", "separator", "", "", ""},
+      {"窗口", "predefined", "close-window", "关闭窗口", ""},
+  };
+  EXPECT_EQ(rows_of(build_app_menu()), expected);
 }
 
 }  // namespace
