@@ -202,6 +202,8 @@ void set_transport(CURL* easy, const HttpRequest& request) {
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(max_chunk));
   if (request.no_proxy) curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  // A proxy's answer to CONNECT is not the server's: keep it from the headers.
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   const char* protocols = request.https_only ? "https" : "http,https";
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, protocols);
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
