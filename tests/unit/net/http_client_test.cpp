@@ -250,6 +250,7 @@ TEST(HttpClient, HeadersOfTheAnswerWithTheBodyAreToldOnceBeforeIt) {
     ScriptedAnswer answer;
     bool fail_on_error;
     Lengths told;
+    bool body_only_on_success = false;
   } cases[] = {
       {"body", {.body = "abc"}, false, {3}},
       {"no length", {.body = "abc", .send_length = false}, false, {std::nullopt}},
@@ -259,6 +260,8 @@ TEST(HttpClient, HeadersOfTheAnswerWithTheBodyAreToldOnceBeforeIt) {
        {.raw = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"}, false, {2}},
       {"error status, read", {.status = 404, .body = "gone"}, false, {4}},
       {"error status, refused", {.status = 404, .body = "gone"}, true, {}},
+      {"error status, body refused", {.status = 404, .body = "gone"}, false, {}, true},
+      {"success, body kept", {.body = "ok"}, false, {2}, true},
       {"headers then silence",
        {.raw = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n", .keep_open = true}, false, {9}},
   };
@@ -267,6 +270,7 @@ TEST(HttpClient, HeadersOfTheAnswerWithTheBodyAreToldOnceBeforeIt) {
     auto request = get(server.url("/"));
     request.total_timeout = 700ms;
     request.fail_on_error_status = c.fail_on_error;
+    request.body_only_on_success = c.body_only_on_success;
     auto seen = watch_headers(request);
     EXPECT_EQ(seen.calls, c.told) << c.name;
     EXPECT_TRUE(seen.before_body) << c.name;
