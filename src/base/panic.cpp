@@ -59,7 +59,9 @@ void set_panic_hook(PanicHook hook) {
 }
 
 void default_panic_hook(const PanicInfo& info) {
-  std::fprintf(stderr, "thread panicked: %s\n", info.description().c_str());
+  // One write of the whole line: a NUL in the message must not cut it.
+  const std::string line = "thread panicked: " + info.description() + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }
 

@@ -31,5 +31,12 @@ TEST(Panic, RunsTheHookThenUnwinds) {
   EXPECT_NE(seen.find(":\nbroken"), std::string::npos);
 }
 
+TEST(Panic, DefaultHookWritesTheWholeMessage) {
+  testing::internal::CaptureStderr();
+  default_panic_hook(PanicInfo{"a.cpp", 1, 2, std::string("before\0after", 12)});
+  const std::string written = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(written, std::string("thread panicked: panicked at a.cpp:1:2:\nbefore\0after\n", 53));
+}
+
 }  // namespace
 }  // namespace trevani
