@@ -4,6 +4,23 @@ include(GNUInstallDirs)
 set(app_dir lib/trevani)
 install(TARGETS trevani RUNTIME DESTINATION ${app_dir})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/gateway DESTINATION ${app_dir})
+# The build types carry debug information (most of the executable's size);
+# the installed program, which releases are made from, goes without it, so
+# that an update package arrives within the updater's deadline.
+if(NOT CMAKE_STRIP)
+  message(FATAL_ERROR "no strip tool found: the install strips the executable")
+endif()
+install(CODE "
+  execute_process(COMMAND ${CMAKE_STRIP} \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${app_dir}/trevani
+                  COMMAND_ERROR_IS_FATAL ANY)
+")
+# What the install put in the app folder, at its top: the updater replaces
+# only a folder that holds nothing else.
+set(app_entries trevani gateway)
+list(JOIN app_entries "\n" app_entry_lines)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/installed-files.txt CONTENT
+     "# Written by the install: what it put in this folder. Updates replace the folder\n# only while it holds nothing else.\n${app_entry_lines}\n")
+install(FILES ${CMAKE_BINARY_DIR}/generated/installed-files.txt DESTINATION ${app_dir})
 install(CODE "
   file(MAKE_DIRECTORY \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin)
   file(CREATE_LINK ../${app_dir}/trevani \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/trevani SYMBOLIC)

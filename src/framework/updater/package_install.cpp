@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "framework/updater/install_list.h"
 #include "framework/updater/package_unpack.h"
 
 namespace trevani::fw {
@@ -45,13 +46,16 @@ Status install_package(const std::string& package, const InstallTarget& target,
                        const PackageLimits& limits, const SwapSteps& steps) {
   std::lock_guard guard(install_lock());
   if (auto s = check_install_folder_writable(target.dir); !s) return s;
+  if (auto s = check_installed_folder(target.dir); !s) return s;
   if (auto s = recover_interrupted_install(target.dir); !s)
     return fail("cannot clean up after an earlier update: " + s.error());
   auto staged = staged_folder(target.dir);
   auto status = unpack_package(package, staged, limits);
+  if (status) status = check_package_install_list(staged);
   if (status) status = check_executable(staged, target.executable_name);
+  // As the old folder was, but never writable by others.
   struct stat st;
-  if (status && ::stat(target.dir.c_str(), &st) == 0) ::chmod(staged.c_str(), st.st_mode & 07777);
+  if (status && ::stat(target.dir.c_str(), &st) == 0) ::chmod(staged.c_str(), st.st_mode & 0755);
   if (status) status = swap_in_folder(target.dir, staged, steps);
   if (!status) {
     std::error_code ignored;

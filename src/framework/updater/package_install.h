@@ -20,8 +20,10 @@ struct InstallTarget {
 /// Fails with the reason when dir or the folder holding it is not writable.
 Status check_install_folder_writable(const std::string& dir);
 
-/// Unpacks package beside the install folder and swaps it in. On failure the
-/// install folder is untouched and the staged copy removed.
+/// Unpacks package beside the install folder and swaps it in. Only an
+/// installed folder that holds nothing else is replaced, and only by a package
+/// that is an install too (see install_list.h). On failure the install folder
+/// is untouched and the staged copy removed.
 Status install_package(const std::string& package, const InstallTarget& target,
                        const PackageLimits& limits, const SwapSteps& steps = SwapSteps::system());
 

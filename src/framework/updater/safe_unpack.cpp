@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "framework/updater/package_links.h"
 #include "platform/fd.h"
 
 namespace trevani::fw {
@@ -66,6 +65,23 @@ bool target_stays_inside(const Components& link, const std::string& target) {
   return true;
 }
 
+// The package's own modes are not used: made on a machine with loose modes,
+// they would leave the app writable by other users.
+mode_t installed_mode(const TarEntry& entry) { return (entry.mode & 0111) ? 0755 : 0644; }
+
+// Makes the folder, 0755 whatever the umask, or finds it there. False when
+// the name is taken by a file or a link.
+Result<bool> make_folder(int at, const std::string& name) {
+  if (::mkdirat(at, name.c_str(), 0700) != 0) {
+    if (errno != EEXIST) return fail(errno_text());
+    struct stat st;
+    if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+      return false;
+  }
+  if (::fchmodat(at, name.c_str(), 0755, 0) != 0) return fail(errno_text());
+  return true;
+}
+
 class FolderWriter {
  public:
   FolderWriter(std::string root, const PackageLimits& limits)
@@ -112,20 +128,8 @@ class FolderWriter {
     return {};
   }
 
-  /// Every link, resolved for real, must end inside the folder.
-  Status check_links() const {
-    char root_real[PATH_MAX];
-    if (!realpath(root_path_.c_str(), root_real)) return fail("cannot resolve " + root_path_);
-    std::string prefix = std::string(root_real) + "/";
-    for (const auto& link : links_) {
-      char real[PATH_MAX];
-      if (!realpath((root_path_ + "/" + link).c_str(), real))
-        return fail("the package holds a link that leads nowhere: " + link);
-      if (std::string(real) + "/" != prefix && !std::string(real).starts_with(prefix))
-        return fail("the package holds a link that points outside it: " + link);
-    }
-    return {};
-  }
+  /// Every link, resolved within the package's own tree, must end inside it.
+  Status check_links() const { return check_package_links(root_.get(), links_); }
 
  private:
   // The folder that holds the last component, made where missing, never
@@ -133,8 +137,9 @@ class FolderWriter {
   Result<Fd> parent_of(const Components& parts, const std::string& path) {
     Fd at(::dup(root_.get()));
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-      if (::mkdirat(at.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST)
-        return fail("cannot create " + join(parts, i + 1) + ": " + errno_text());
+      auto made = make_folder(at.get(), parts[i]);
+      if (!made) return fail("cannot create " + join(parts, i + 1) + ": " + made.error());
+      if (!*made) return fail("the package writes through a link or file: " + path);
       Fd next(
           ::openat(at.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!next.valid()) {
@@ -172,7 +177,7 @@ class FolderWriter {
         done += static_cast<std::size_t>(w);
       }
     }
-    if (::fchmod(file.get(), entry.mode & 0777) != 0)
+    if (::fchmod(file.get(), installed_mode(entry)) != 0)
       return fail("cannot write " + entry.path + ": " + errno_text());
     return {};
   }
@@ -180,14 +185,9 @@ class FolderWriter {
   Status make_directory(const TarEntry& entry, const Components& parts) {
     auto parent = parent_of(parts, entry.path);
     if (!parent) return fail(parent.error());
-    const char* name = parts.back().c_str();
-    mode_t mode = (entry.mode & 0777) | 0700;  // we must still write into it
-    if (::mkdirat(parent->get(), name, mode) == 0) return {};
-    if (errno != EEXIST) return fail("cannot create " + entry.path + ": " + errno_text());
-    struct stat st;
-    if (::fstatat(parent->get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
-      return fail("the package holds an entry twice: " + entry.path);
-    ::fchmodat(parent->get(), name, mode, 0);
+    auto made = make_folder(parent->get(), parts.back());
+    if (!made) return fail("cannot create " + entry.path + ": " + made.error());
+    if (!*made) return fail("the package holds an entry twice: " + entry.path);
     return {};
   }
 

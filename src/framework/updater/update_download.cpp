@@ -12,6 +12,7 @@
 
 #include "base/text.h"
 #include "framework/updater/base64.h"
+#include "framework/updater/install_list.h"
 #include "framework/updater/signed_version.h"
 #include "framework/updater/updater.h"
 #include "platform/fd.h"
@@ -92,6 +93,7 @@ Status Update::download_and_install(const DownloadChunkHandler& on_chunk,
   InstallClaim claim;
   if (!claim.held()) return fail("another update is being installed");
   if (auto s = check_install_folder_writable(config.target.dir); !s) return s;
+  if (auto s = check_installed_folder(config.target.dir); !s) return s;
   DownloadFolder folder;
   if (auto s = folder.create(config.target.dir); !s) return s;
   std::string path = folder.path() + "/package.tar.gz";

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ class InstallTest : public ::testing::Test {
     test::make_app_folder(app(), "2.0.0");
     test::make_app_folder(dir_ / "new", "2.1.0");
     test::write_file(dir_ / "new/MARKER", "new build");
+    test::add_to_install_list(dir_ / "new", "MARKER");
     test::pack_folder(dir_ / "new", package());
     old_listing_ = test::folder_listing(app());
     new_listing_ = test::folder_listing(dir_ / "new");
@@ -89,6 +91,121 @@ TEST_F(InstallTest, AnUnsafePackageLeavesTheAppUntouched) {
   limits.max_entries = 2;
   auto status = install_package(package(), target(), limits);
   EXPECT_EQ(status.error(), "the package holds more than 2 entries");
+  EXPECT_EQ(test::folder_listing(app()), old_listing_);
+  EXPECT_FALSE(leftovers());
+}
+
+TEST_F(InstallTest, ReplacesOnlyAFolderThatAnInstallMadeAndHoldsNothingElse) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string error;
+  } cases[] = {
+      {"a user's file", [&] { test::write_file(app() + "/thesis.odt", "my thesis"); },
+       "the app folder " + app() +
+           " holds files that are not the app's, which an update would delete: thesis.odt"},
+      {"many of them",
+       [&] {
+         for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) test::write_file(app() + "/" + name, name);
+       },
+       "the app folder " + app() +
+           " holds files that are not the app's, which an update would delete: a, b, c, d, e and 2 more"},
+      {"a build folder",
+       [&] {
+         std::filesystem::remove(app() + "/installed-files.txt");
+         test::write_file(app() + "/CMakeCache.txt", "CMAKE_BUILD_TYPE:STRING=RelWithDebInfo\n");
+       },
+       "the app folder " + app() +
+           " was not made by an install (it has no installed-files.txt), so an update would "
+           "replace everything in it"},
+      {"a damaged list", [&] { test::add_to_install_list(app(), "../home"); },
+       "the app folder " + app() + "/installed-files.txt is damaged: it names \"../home\""},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(app());
+    test::make_app_folder(app(), "2.0.0");
+    c.make();
+    auto before = test::folder_listing(app());
+    auto status = install_package(package(), target(), {});
+    EXPECT_EQ(status.error(), c.error) << c.name;
+    EXPECT_EQ(test::folder_listing(app()), before) << c.name;
+    EXPECT_FALSE(leftovers()) << c.name;
+  }
+}
+
+TEST_F(InstallTest, AnInstallMovedAsAWholeStaysAnInstall) {
+  std::filesystem::rename(app(), dir_ / "moved");
+  auto status = install_package(package(), {dir_ / "moved", "trevani"}, {});
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(test::folder_listing(dir_ / "moved"), new_listing_);
+}
+
+TEST_F(InstallTest, RefusesAPackageThatIsNotAnInstall) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string error;
+  } cases[] = {
+      {"no list", [&] { std::filesystem::remove(dir_ / "new/installed-files.txt"); },
+       "the package holds no installed-files.txt"},
+      {"unlisted entry", [&] { test::write_file(dir_ / "new/extra", "x"); },
+       "the package holds entries its installed-files.txt does not name: extra"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir_ / "new");
+    test::make_app_folder(dir_ / "new", "2.1.0");
+    c.make();
+    test::pack_folder(dir_ / "new", package());
+    auto status = install_package(package(), target(), {});
+    EXPECT_EQ(status.error(), c.error) << c.name;
+    EXPECT_EQ(test::folder_listing(app()), old_listing_) << c.name;
+    EXPECT_FALSE(leftovers()) << c.name;
+  }
+}
+
+TEST_F(InstallTest, InstalledModesAreNeverWritableByOthers) {
+  // A package made where everything was 0777 (or 0666), installed over a
+  // folder that was 0777, under a umask that would hide nothing or too much.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ / "new")) {
+    bool executable = entry.is_directory() || entry.path().filename() == "trevani";
+    ::chmod(entry.path().c_str(), executable ? 0777 : 0666);
+  }
+  test::pack_folder(dir_ / "new", package());
+  for (mode_t mask : {0000, 0077}) {
+    std::filesystem::remove_all(app());
+    test::make_app_folder(app(), "2.0.0");
+    ::chmod(app().c_str(), 0777);
+    mode_t old_mask = ::umask(mask);
+    auto status = install_package(package(), target(), {});
+    ::umask(old_mask);
+    ASSERT_TRUE(status.ok()) << status.error();
+    std::map<std::string, mode_t> modes;
+    struct stat st;
+    ASSERT_EQ(::stat(app().c_str(), &st), 0);
+    modes["."] = st.st_mode & 07777;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(app())) {
+      ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
+      modes[std::filesystem::relative(entry.path(), app()).string()] = st.st_mode & 07777;
+    }
+    std::map<std::string, mode_t> expected = {
+        {".", 0755}, {"trevani", 0755}, {"gateway", 0755}, {"gateway/main", 0755},
+        {"gateway/main/cli.js", 0644}, {"VERSION", 0644}, {"MARKER", 0644},
+        {"installed-files.txt", 0644}};
+    EXPECT_EQ(modes, expected) << "umask " << mask;
+  }
+}
+
+TEST_F(InstallTest, RefusesALinkThatWouldPointOutsideAfterTheSwap) {
+  // Resolved on disk, "s/../app.update-new" is the staging folder itself, so
+  // the link seems to stay inside; once the folder is renamed it leads out.
+  std::filesystem::rename(dir_ / "new/trevani", dir_ / "new/payload");
+  std::filesystem::create_symlink(".", dir_ / "new/s");
+  std::filesystem::create_symlink("s/../app.update-new/payload", dir_ / "new/trevani");
+  test::add_to_install_list(dir_ / "new", "payload");
+  test::add_to_install_list(dir_ / "new", "s");
+  test::pack_folder(dir_ / "new", package());
+  auto status = install_package(package(), target(), {});
+  EXPECT_EQ(status.error(), "the package holds a link that points outside it: trevani");
   EXPECT_EQ(test::folder_listing(app()), old_listing_);
   EXPECT_FALSE(leftovers());
 }

@@ -46,6 +46,8 @@ TEST_F(SafeUnpackTest, WritesFilesFoldersAndInnerLinks) {
                      .file("./lib/deep/data.txt", std::string(1500, 'x'))  // parents not listed
                      .symlink("./bin/current", "trevani")
                      .symlink("./lib/up", "../bin/trevani")
+                     .symlink("./lib/bin", "../bin")
+                     .symlink("./again", "lib/bin/../lib/deep/data.txt")  // ".." after a link
                      .long_name_file(std::string(120, 'n') + ".txt", "long")
                      .pax_file("pax/" + std::string(150, 'p'), "pax")
                      .finish();
@@ -54,6 +56,7 @@ TEST_F(SafeUnpackTest, WritesFilesFoldersAndInnerLinks) {
   EXPECT_EQ(test::read_file(target() + "/bin/trevani"), "#!/bin/sh\n");
   EXPECT_EQ(test::read_file(target() + "/lib/deep/data.txt"), std::string(1500, 'x'));
   EXPECT_EQ(test::read_file(target() + "/lib/up"), "#!/bin/sh\n");
+  EXPECT_EQ(test::read_file(target() + "/again"), std::string(1500, 'x'));
   EXPECT_EQ(test::read_file(target() + "/" + std::string(120, 'n') + ".txt"), "long");
   EXPECT_EQ(test::read_file(target() + "/pax/" + std::string(150, 'p')), "pax");
   struct stat st;
@@ -61,6 +64,35 @@ TEST_F(SafeUnpackTest, WritesFilesFoldersAndInnerLinks) {
   EXPECT_EQ(st.st_mode & 0777, 0755u);
   ASSERT_EQ(::lstat((target() + "/bin/current").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(SafeUnpackTest, ModesAreTheInstallsNotThePackages) {
+  auto archive = TarBuilder()
+                     .dir("open", 0777)
+                     .dir("private", 0700)
+                     .file("open/run", "x", 0777)
+                     .file("open/data", "x", 0666)
+                     .file("setuid", "x", 04755)
+                     .file("group-run", "x", 0710)
+                     .file("private/secret", "x", 0600)
+                     .finish();
+  for (mode_t mask : {0000, 0077}) {
+    std::filesystem::remove_all(target());
+    mode_t old_mask = ::umask(mask);
+    auto status = unpack(archive);
+    ::umask(old_mask);
+    ASSERT_TRUE(status.ok()) << status.error();
+    struct Case {
+      const char* path;
+      mode_t mode;
+    } cases[] = {{"open", 0755},   {"private", 0755},   {"open/run", 0755},        {"open/data", 0644},
+                 {"setuid", 0755}, {"group-run", 0755}, {"private/secret", 0644}};
+    for (const auto& c : cases) {
+      struct stat st;
+      ASSERT_EQ(::lstat((target() + "/" + c.path).c_str(), &st), 0) << c.path;
+      EXPECT_EQ(st.st_mode & 07777, c.mode) << c.path << " under umask " << mask;
+    }
+  }
 }
 
 TEST_F(SafeUnpackTest, RefusesEntriesThatLeaveTheFolder) {
@@ -81,6 +113,17 @@ TEST_F(SafeUnpackTest, RefusesEntriesThatLeaveTheFolder) {
        "the package holds a link that points outside it: a/up -> ../../x"},
       {"link through a link", TarBuilder().symlink("here", ".").symlink("out", "here/..").finish(),
        "the package holds a link that points outside it: out"},
+      // On disk this resolves into the staging folder ("out") itself.
+      {"link through the staging folder",
+       TarBuilder().symlink("s", ".").symlink("e", "s/../out/payload").file("payload", "x").finish(),
+       "the package holds a link that points outside it: e"},
+      {"link through a folder link",
+       TarBuilder().dir("d").symlink("d/top", "..").symlink("e", "d/top/../out/payload").finish(),
+       "the package holds a link that points outside it: e"},
+      {"link loop", TarBuilder().symlink("a", "b").symlink("b", "a").finish(),
+       "the package holds a link that leads nowhere: a"},
+      {"link through a file", TarBuilder().file("f", "x").symlink("l", "f/.").finish(),
+       "the package holds a link that leads nowhere: l"},
       {"write through a link",
        TarBuilder().dir("sub").symlink("d", "sub").file("d/f", "x").finish(),
        "the package writes through a link or file: d/f"},

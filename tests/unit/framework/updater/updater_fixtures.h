@@ -105,11 +105,18 @@ inline std::string base64_of(const std::string& text) {
   return out;
 }
 
-/// A small app folder: an executable "trevani", a gateway file and a version marker.
+/// Adds a top-level name to the install list of an app folder.
+inline void add_to_install_list(const std::string& dir, const std::string& name) {
+  std::ofstream(dir + "/installed-files.txt", std::ios::binary | std::ios::app) << name << "\n";
+}
+
+/// A small installed app folder: an executable "trevani", a gateway file, a
+/// version marker and the install list naming them.
 inline void make_app_folder(const std::string& dir, const std::string& version) {
   write_file(dir + "/trevani", "#!/bin/sh\necho " + version + "\n", 0755);
   write_file(dir + "/gateway/main/cli.js", "// gateway " + version + "\n");
   write_file(dir + "/VERSION", version);
+  write_file(dir + "/installed-files.txt", "# what the install put here\ntrevani\ngateway\nVERSION\n");
 }
 
 /// Packs the contents of dir as a .tar.gz.
@@ -190,6 +197,7 @@ class ReleaseFixture : public ::testing::Test {
     make_app_folder(app(), "2.0.0");
     make_app_folder(dir_ / "new", "2.1.0");
     write_file(dir_ / "new/MARKER", "new build");
+    add_to_install_list(dir_ / "new", "MARKER");
     pack_folder(dir_ / "new", dir_ / "package.tar.gz");
     package_ = read_file(dir_ / "package.tar.gz");
     old_listing_ = folder_listing(app());

@@ -177,6 +177,34 @@ TEST_F(UpdaterTest, AnUnwritableInstallFolderFailsBeforeTheDownload) {
   EXPECT_EQ(test::folder_listing(app()), old_listing_);
 }
 
+TEST_F(UpdaterTest, AFolderThatIsNotAnInstallFailsBeforeTheDownload) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string error;
+  } cases[] = {
+      {"a user's file", [&] { test::write_file(app() + "/thesis.odt", "my thesis"); },
+       "holds files that are not the app's, which an update would delete: thesis.odt"},
+      {"a build folder", [&] { std::filesystem::remove(app() + "/installed-files.txt"); },
+       "was not made by an install (it has no installed-files.txt), so an update would replace "
+       "everything in it"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(app());
+    test::make_app_folder(app(), "2.0.0");
+    c.make();
+    auto before = test::folder_listing(app());
+    service_.requests.clear();
+    bool finished = false;
+    auto status = offered().download_and_install(nullptr, [&] { finished = true; });
+    EXPECT_EQ(status.error(), "the app folder " + app() + " " + c.error) << c.name;
+    EXPECT_FALSE(finished) << c.name;
+    EXPECT_EQ(service_.requests.size(), 1u) << c.name;  // the manifest only
+    EXPECT_EQ(test::folder_listing(app()), before) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(download_folder(app()))) << c.name;
+  }
+}
+
 TEST_F(UpdaterTest, RefusedDownloadsLeaveTheAppUntouched) {
   auto other = test::make_minisign_keys(dir_, "other");
   test::write_file(dir_ / "decoy", "something else");
