@@ -1,8 +1,8 @@
 """Self-update as a user meets it, against a local HTTPS update service of this
 test's own: the test build trusts the test CA (TREVANI_UPDATE_CA_FILE) and the
 test release key (TREVANI_UPDATE_PUBKEY), made by scripts/test-keys.sh; the
-releases are made with scripts/release.sh. The app runs from a copy of the
-build's app folder, which the update replaces."""
+releases are made with scripts/release.sh. The app runs from the folder that
+`cmake --install` makes, or from a copy of it, which the update replaces."""
 
 import base64
 import copy
@@ -14,8 +14,10 @@ import select
 import shutil
 import signal
 import ssl
+import stat
 import subprocess
 import sys
+import tarfile
 import tempfile
 import threading
 import time
@@ -79,38 +81,79 @@ def listing(folder):
     return sorted(out)
 
 
+def modes(folder):
+    """The permission bits of folder and of everything below it but links."""
+    out = {".": stat.S_IMODE(os.stat(folder).st_mode)}
+    for base, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(base, name)
+            if not os.path.islink(path):
+                out[os.path.relpath(path, folder)] = stat.S_IMODE(os.lstat(path).st_mode)
+    return out
+
+
+def cmake_install(prefix):
+    """The README's install; the app folder it makes."""
+    run("cmake", "--install", BUILD_DIR, "--prefix", prefix)
+    return os.path.join(prefix, "lib", "trevani")
+
+
+def add_to_install_list(folder, *names):
+    with open(os.path.join(folder, "installed-files.txt"), "a", encoding="utf-8") as f:
+        f.writelines(name + "\n" for name in names)
+
+
+def pack_and_sign(folder, out):
+    """A package of folder as it is (modes and all), and its signature in the manifest's form."""
+    run("tar", "-C", folder, "--owner=0", "--group=0", "-czf", out, ".")
+    run("minisign", "-S", "-s", os.path.join(KEYS, "minisign.key"), "-m", out, "-x", out + ".minisig",
+        "-t", f"version:{NEW_VERSION}")
+    with open(out, "rb") as f:
+        package = f.read()
+    with open(out + ".minisig", "rb") as f:
+        return package, base64.b64encode(f.read()).decode()
+
+
 def leftovers(app_dir):
     return [app_dir + suffix for suffix in (".update-new", ".update-old", ".update-download")
             if os.path.exists(app_dir + suffix)]
 
 
 class Release:
-    """The installed app folder (this build) and release 2.1.0 (the same build
-    plus a marker file), signed with the test release key."""
+    """The installed app folder (this build, installed as the README says) and
+    release 2.1.0 (the same install plus a marker file). The release made by
+    scripts/release.sh packs normalised modes; the package the service offers
+    is packed as the folder is, every mode 0777, and signed with the test
+    release key."""
 
     def __init__(self, root, port):
         self.root = root
-        self.installed = os.path.join(root, "installed")
+        self.installed = cmake_install(os.path.join(root, "installed-prefix"))
         self.new = os.path.join(root, "new")
-        for folder in (self.installed, self.new):
-            os.makedirs(folder)
-            # The debug sections only make the package slow to pack.
-            run("objcopy", "--strip-debug", os.path.join(BUILD_DIR, "trevani"),
-                os.path.join(folder, "trevani"))
-            shutil.copytree(os.path.join(BUILD_DIR, "gateway"), os.path.join(folder, "gateway"))
+        shutil.copytree(self.installed, self.new, symlinks=True)
         # Large and incompressible, so that installing takes a moment in which the
         # page can show "正在安装" before the restart.
         with open(os.path.join(self.new, "MARKER"), "wb") as f:
             f.write(b"release 2.1.0\n" + os.urandom(24 << 20))
+        add_to_install_list(self.new, "MARKER")
+        for base, dirs, files in os.walk(self.new):
+            for name in dirs + files:
+                os.chmod(os.path.join(base, name), 0o777)
+        os.chmod(self.new, 0o777)
         out = os.path.join(root, "out")
         run("bash", os.path.join(SOURCE_DIR, "scripts/release.sh"), self.new, NEW_VERSION,
             os.path.join(KEYS, "minisign.key"), f"https://127.0.0.1:{port}/files", out,
             env={"RELEASE_NOTES": "  修复若干问题\n"})
         with open(os.path.join(out, "latest.json"), encoding="utf-8") as f:
             self.manifest = json.load(f)
-        self.package_path = os.path.join(out, PACKAGE)
-        with open(self.package_path, "rb") as f:
-            self.package = f.read()
+        with tarfile.open(os.path.join(out, PACKAGE)) as packed:
+            loose = [(m.name, oct(m.mode), m.uid) for m in packed.getmembers()
+                     if not m.issym() and (m.mode & 0o022 or m.uid != 0)]
+        assert loose == [], loose
+        self.package_path = os.path.join(root, "loose", PACKAGE)
+        os.makedirs(os.path.dirname(self.package_path))
+        self.package, signature = pack_and_sign(self.new, self.package_path)
+        self.manifest = self.manifest_with(signature)
 
     def signature(self, comment, key=None, of=None):
         """The manifest form (base64 of the signature file) of a fresh signature."""
@@ -147,6 +190,7 @@ class UpdateService(http.server.ThreadingHTTPServer):
         self.socket = context.wrap_socket(self.socket, server_side=True)
         self.release = release
         self.manifest = release.manifest
+        self.package = release.package
         self.mode = "trickle"
         self.requests = []
         self.thread = threading.Thread(target=self.serve_forever, daemon=True)
@@ -156,8 +200,9 @@ class UpdateService(http.server.ThreadingHTTPServer):
         """Later connections are answered with this certificate."""
         self.context.load_cert_chain(cert, key)
 
-    def offer(self, manifest, mode="trickle"):
+    def offer(self, manifest, mode="trickle", package=None):
         self.manifest, self.mode, self.requests = manifest, mode, []
+        self.package = package or self.release.package
 
     def stop(self):
         self.shutdown()
@@ -176,7 +221,7 @@ class UpdateHandler(http.server.BaseHTTPRequestHandler):
         if self.path.startswith("/download/linux/x86_64/latest.json"):
             self.answer(json.dumps(service.manifest, ensure_ascii=False).encode(), "application/json")
         elif self.path == "/files/" + PACKAGE:
-            self.send_package(service.release.package, service.mode)
+            self.send_package(service.package, service.mode)
         else:
             self.answer(b"not here", "text/plain", 404)
 
@@ -356,8 +401,10 @@ def test_declining_changes_nothing():
 def test_update_installs_and_restarts():
     with Session("update-install") as s:
         service.offer(release.manifest)
-        app_dir = release.install_copy(s)
-        app, dialog = start_and_wait_for_consent(s, app_dir)
+        # Installed as the README says, started through the command link.
+        prefix = os.path.join(s.root, "prefix")
+        app_dir = cmake_install(prefix)
+        app, dialog = start_and_wait_for_consent(s, os.path.join(prefix, "bin"))
         recorder = StateRecorder(s)
         s.press(dialog, "Return")
         recorder.wait(lambda st: len(st) > 3, 30, "the first progress texts")
@@ -373,6 +420,10 @@ def test_update_installs_and_restarts():
         assert os.path.exists(os.path.join(app_dir, "MARKER"))
         assert listing(app_dir) == listing(release.new)
         assert leftovers(app_dir) == []
+        # The package's 0777 modes are not the install's: nothing is writable by others.
+        written = modes(app_dir)
+        assert all(m in (0o755, 0o644) for m in written.values()), written
+        assert written["."] == 0o755 and written["trevani"] == 0o755, written
         # It got past the single-instance guard and the port guard to its main window:
         # the same build checks again and is offered the release again.
         again = s.wait_window(CONSENT, 60)
@@ -450,33 +501,51 @@ def test_untrusted_certificates_are_refused():
         service.use_certificate(os.path.join(KEYS, "server.pem"), os.path.join(KEYS, "server.key"))
 
 
-def refused_update(name, manifest, mode, expected, installs_first=True, timeout=60):
+def check_failure_in_page(recorder, expected, installs_first, timeout):
+    """The failure state the page got and shows; its text."""
+    states = recorder.wait(lambda st: any(x["done"] for x in st), timeout, "the failure")
+    last = states[-1]
+    assert last["done"] is True and last["text"].startswith("更新失败："), states
+    assert expected in last["text"], last
+    if installs_first:
+        check_progress(states[:-1])  # "正在安装" came before the check failed
+    recorder.wait(lambda st: recorder.ws is not None, 10, "the update page")
+    text, spinner, href = recorder.page_text()
+    assert text == last["text"] and not spinner, (text, spinner)
+    assert href == f"trevani://app/update.html?version={NEW_VERSION}", href
+    return last["text"]
+
+
+def refused_update(name, manifest, mode, expected, installs_first=True, timeout=60,
+                   package=None, make_app_dir=None, downloads=True):
+    """The update fails with expected in its text (the whole text when it fails
+    before the download), shown in the page and a dialog; the app folder (a
+    copy of the install, or what make_app_dir makes) is as it was."""
     with Session(f"update-{name}") as s:
-        service.offer(manifest, mode)
-        app_dir = release.install_copy(s)
+        service.offer(manifest, mode, package)
+        app_dir = (make_app_dir or release.install_copy)(s)
+        if callable(expected):
+            expected = expected(app_dir)
         before = listing(app_dir)
         app, dialog = start_and_wait_for_consent(s, app_dir)
         recorder = StateRecorder(s)
         existing = set(s.windows_named("."))
         s.press(dialog, "Return")
-        states = recorder.wait(lambda st: any(x["done"] for x in st), timeout, "the failure")
-        last = states[-1]
-        assert last["done"] is True and last["text"].startswith("更新失败："), states
-        assert expected in last["text"], last
-        if installs_first:
-            check_progress(states[:-1])  # "正在安装" came before the check failed
-        recorder.wait(lambda st: recorder.ws is not None, 10, "the update page")
-        text, spinner, href = recorder.page_text()
-        assert text == last["text"] and not spinner, (text, spinner)
-        assert href == f"trevani://app/update.html?version={NEW_VERSION}", href
-
+        if downloads:
+            text = check_failure_in_page(recorder, expected, installs_first, timeout)
+        else:
+            # Refused at once: the update page may not have loaded yet to show it.
+            text = expected
+            assert text.startswith("更新失败："), text
         dialog = wait_for(lambda: next((w for w in s.windows_named("^澄屿$") if w not in existing), None),
                           30, "the failure dialog")
+        if not downloads:
+            assert not any(p.startswith("/files/") for p in service.requests), service.requests
         s.screenshot(f"update-{name}.png")
         s.press(dialog, "Return")
         wait_for(lambda: dialog not in s.windows_named("^澄屿$"), 10, "the failure dialog to close")
         assert app.poll() is None
-        assert error_lines(s.stderr_text(app)) == ["trevani: " + last["text"][len("更新失败："):]]
+        assert error_lines(s.stderr_text(app)) == ["trevani: " + text[len("更新失败："):]]
         assert listing(app_dir) == before, "the installed app changed"
         assert leftovers(app_dir) == []
         recorder.close()
@@ -486,6 +555,52 @@ def refused_update(name, manifest, mode, expected, installs_first=True, timeout=
         s.end_gateways()
         again, _ = start_and_wait_for_consent(s, app_dir)
         assert again.poll() is None
+
+
+def test_folder_with_a_users_file_is_refused():
+    def copy_beside_a_users_file(s):
+        app_dir = release.install_copy(s)
+        with open(os.path.join(app_dir, "thesis.odt"), "wb") as f:
+            f.write(b"four years of work")
+        return app_dir
+
+    refused_update("users-file", release.manifest, "trickle",
+                   lambda app_dir: f"更新失败：the app folder {app_dir} holds files that are not "
+                                   "the app's, which an update would delete: thesis.odt",
+                   installs_first=False, make_app_dir=copy_beside_a_users_file, downloads=False)
+
+
+def test_build_folder_is_refused():
+    # A stand-in for a build folder: the real one is this test's own build.
+    def build_folder(s):
+        app_dir = os.path.join(s.root, "build")
+        os.makedirs(os.path.join(app_dir, "CMakeFiles"))
+        shutil.copy2(os.path.join(BUILD_DIR, "trevani"), app_dir)
+        shutil.copytree(os.path.join(BUILD_DIR, "gateway"), os.path.join(app_dir, "gateway"))
+        shutil.copy2(os.path.join(BUILD_DIR, "CMakeCache.txt"), app_dir)
+        return app_dir
+
+    refused_update("build-folder", release.manifest, "trickle",
+                   lambda app_dir: f"更新失败：the app folder {app_dir} was not made by an install "
+                                   "(it has no installed-files.txt), so an update would replace "
+                                   "everything in it",
+                   installs_first=False, make_app_dir=build_folder, downloads=False)
+
+
+def test_links_out_of_the_package_are_refused():
+    # "s/../app.update-new" is the staging folder while the package is unpacked
+    # beside the app folder "app"; after the swap the executable would lead out.
+    folder = os.path.join(release.root, "links")
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(release.installed, folder, symlinks=True)
+    os.rename(os.path.join(folder, "trevani"), os.path.join(folder, "payload"))
+    os.symlink(".", os.path.join(folder, "s"))
+    os.symlink("s/../app.update-new/payload", os.path.join(folder, "trevani"))
+    add_to_install_list(folder, "payload", "s")
+    package, signature = pack_and_sign(folder, os.path.join(release.root, "links.tar.gz"))
+    refused_update("links", release.manifest_with(signature), "trickle",
+                   "更新失败：the package holds a link that points outside it: trevani",
+                   package=package)
 
 
 def test_wrong_signature_is_refused():
@@ -538,7 +653,8 @@ if __name__ == "__main__":
         service = UpdateService(int(port), release)
         try:
             main([test_declining_changes_nothing, test_update_installs_and_restarts,
-                  test_install_killed_midway_still_starts,
+                  test_install_killed_midway_still_starts, test_folder_with_a_users_file_is_refused,
+                  test_build_folder_is_refused, test_links_out_of_the_package_are_refused,
                   test_wrong_signature_is_refused, test_signature_by_another_key_is_refused,
                   test_signature_without_version_is_refused,
                   test_signature_for_another_version_is_refused, test_truncated_download_fails,
