@@ -131,11 +131,17 @@ class Release:
         self.installed = cmake_install(os.path.join(root, "installed-prefix"))
         self.new = os.path.join(root, "new")
         shutil.copytree(self.installed, self.new, symlinks=True)
-        # Large and incompressible, so that installing takes a moment in which the
-        # page can show "正在安装" before the restart.
         with open(os.path.join(self.new, "MARKER"), "wb") as f:
-            f.write(b"release 2.1.0\n" + os.urandom(24 << 20))
-        add_to_install_list(self.new, "MARKER")
+            f.write(b"release 2.1.0\n")
+        # Many small incompressible files: installing takes a moment in which the page
+        # can show "正在安装" before the restart, while the package stays small, so
+        # that the one script per received chunk does not queue up behind the download.
+        bulk = os.path.join(self.new, "bulk")
+        os.makedirs(bulk)
+        for i in range(3000):
+            with open(os.path.join(bulk, f"{i:04}"), "wb") as f:
+                f.write(os.urandom(700))
+        add_to_install_list(self.new, "MARKER", "bulk")
         for base, dirs, files in os.walk(self.new):
             for name in dirs + files:
                 os.chmod(os.path.join(base, name), 0o777)
@@ -193,6 +199,8 @@ class UpdateService(http.server.ThreadingHTTPServer):
         self.package = release.package
         self.mode = "trickle"
         self.requests = []
+        self.package_gate = threading.Event()
+        self.package_gate.set()
         self.thread = threading.Thread(target=self.serve_forever, daemon=True)
         self.thread.start()
 
@@ -200,9 +208,17 @@ class UpdateService(http.server.ThreadingHTTPServer):
         """Later connections are answered with this certificate."""
         self.context.load_cert_chain(cert, key)
 
-    def offer(self, manifest, mode="trickle", package=None):
+    def offer(self, manifest, mode="trickle", package=None, hold_package=False):
+        """hold_package: the package waits (up to 30 s) for release_package()."""
         self.manifest, self.mode, self.requests = manifest, mode, []
         self.package = package or self.release.package
+        if hold_package:
+            self.package_gate.clear()
+        else:
+            self.package_gate.set()
+
+    def release_package(self):
+        self.package_gate.set()
 
     def stop(self):
         self.shutdown()
@@ -221,6 +237,7 @@ class UpdateHandler(http.server.BaseHTTPRequestHandler):
         if self.path.startswith("/download/linux/x86_64/latest.json"):
             self.answer(json.dumps(service.manifest, ensure_ascii=False).encode(), "application/json")
         elif self.path == "/files/" + PACKAGE:
+            service.package_gate.wait(30)
             self.send_package(service.package, service.mode)
         else:
             self.answer(b"not here", "text/plain", 404)
@@ -344,6 +361,14 @@ class StateRecorder:
                 return self.states
         raise AssertionError(f"timed out after {timeout}s waiting for {what}; states {self.states}")
 
+    def update_page_ready(self):
+        self.pump(0.1)
+        try:
+            return self.ws is not None and self.evaluate("typeof window.trevaniUpdate") == "function"
+        except (ConnectionError, OSError, ValueError):
+            self.close()
+            return False
+
     def page_text(self):
         return self.evaluate("[document.getElementById('status').textContent,"
                              " !!document.getElementById('spin'), location.href]")
@@ -444,7 +469,8 @@ def test_install_killed_midway_still_starts():
         app, dialog = start_and_wait_for_consent(s, app_dir)
         recorder = StateRecorder(s)
         s.press(dialog, "Return")
-        recorder.wait(lambda st: "正在安装" in texts(st), 30, "the install")
+        # One script per received chunk reaches the page; on a loaded machine they trail the download.
+        recorder.wait(lambda st: "正在安装" in texts(st), 90, "the install")
         os.kill(app.pid, signal.SIGKILL)
         app.wait(10)
         recorder.close()
@@ -522,7 +548,9 @@ def refused_update(name, manifest, mode, expected, installs_first=True, timeout=
     before the download), shown in the page and a dialog; the app folder (a
     copy of the install, or what make_app_dir makes) is as it was."""
     with Session(f"update-{name}") as s:
-        service.offer(manifest, mode, package)
+        # The failure is checked in the page, so the package waits for the page to load:
+        # states the flow sends before that are lost.
+        service.offer(manifest, mode, package, hold_package=downloads)
         app_dir = (make_app_dir or release.install_copy)(s)
         if callable(expected):
             expected = expected(app_dir)
@@ -532,6 +560,8 @@ def refused_update(name, manifest, mode, expected, installs_first=True, timeout=
         existing = set(s.windows_named("."))
         s.press(dialog, "Return")
         if downloads:
+            wait_for(recorder.update_page_ready, 30, "the update page")
+            service.release_package()
             text = check_failure_in_page(recorder, expected, installs_first, timeout)
         else:
             # Refused at once: the update page may not have loaded yet to show it.
