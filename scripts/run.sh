@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 
-mirror_port=${TREVANI_MIRROR_PORT:-47821}
+mirror_port=${TREVANI_MIRROR_PORT:-28721}
 digest=$(./scripts/node-mirror.sh "$PWD/build/node-mirror" | tail -n 1)
 # Only the app and its resource folder: the tests, tools and benchmarks are
 # scripts/test.sh's to build.

@@ -6,9 +6,10 @@ cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 
 build=${TREVANI_TEST_BUILD:-build-test}
-# Other ports let several checkouts run their tests at once.
-mirror_port=${TREVANI_TEST_MIRROR_PORT:-47831}
-update_port=${TREVANI_TEST_UPDATE_PORT:-47832}
+# Fixed ports below the range Linux hands out for outgoing connections;
+# other ones let several checkouts run their tests at once.
+mirror_port=${TREVANI_TEST_MIRROR_PORT:-28731}
+update_port=${TREVANI_TEST_UPDATE_PORT:-28732}
 digest=$(./scripts/node-mirror.sh "$PWD/$build/node-mirror" | tail -n 1)
 ./scripts/test-keys.sh "$PWD/$build/test-keys"
 

@@ -119,7 +119,10 @@ std::string key_id_text(const MinisignKeyId& id) {
     out += digits[*it >> 4];
     out += digits[*it & 15];
   }
-  return out;
+  // minisign writes the id without leading zeros; the same form lets a user
+  // find it in a key file's comment line.
+  const auto first = out.find_first_not_of('0');
+  return first == std::string::npos ? "0" : out.substr(first);
 }
 
 Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,

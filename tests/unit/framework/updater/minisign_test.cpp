@@ -90,7 +90,15 @@ TEST_F(MinisignTest, PublicKeySettingFormsAllGiveTheSameKey) {
     EXPECT_EQ(parsed->key_id, expected.key_id);
   }
   // minisign prints the key id in its comment line.
-  EXPECT_NE(pub_text.find(key_id_text(expected.key_id)), std::string::npos);
+  EXPECT_NE(pub_text.find("key " + key_id_text(expected.key_id) + "\n"), std::string::npos);
+}
+
+TEST(MinisignKeyIdText, IsWrittenAsMinisignWritesIt) {
+  // The id's bytes are stored little-endian; minisign prints them as one
+  // hexadecimal number without leading zeros.
+  EXPECT_EQ(key_id_text({0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01}), "123456789ABCDEF");
+  EXPECT_EQ(key_id_text({0x10, 0, 0, 0, 0, 0, 0, 0xF0}), "F000000000000010");
+  EXPECT_EQ(key_id_text({}), "0");
 }
 
 TEST(MinisignParse, RefusesMalformedTexts) {
