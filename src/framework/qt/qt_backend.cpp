@@ -21,6 +21,7 @@
 #include "framework/qt/main_thread.h"
 #include "framework/qt/page_scheme.h"
 #include "framework/qt/qt_window.h"
+#include "framework/qt/scene_graph.h"
 #include "framework/qt/single_instance.h"
 #include "framework/qt/termination.h"
 #include "platform/paths.h"
@@ -212,6 +213,7 @@ void prepare_toolkit() {
   PageSchemeHandler::register_scheme();
   CommandChannel::register_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  apply_scene_graph_choice();
   static int argc = 1;
   static char name[] = "trevani";
   static char* argv[] = {name, nullptr};
