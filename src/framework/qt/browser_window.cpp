@@ -8,6 +8,7 @@
 
 #include "base/panic.h"
 #include "framework/pages_origin.h"
+#include "framework/qt/view_cover.h"
 
 namespace trevani::fw::qt {
 namespace {
@@ -39,6 +40,7 @@ BrowserWindow::BrowserWindow(const WindowConfig& config, QWebEngineProfile* prof
     palette.setColor(QPalette::Window, to_qcolor(*config.background));
     setPalette(palette);
     page_->setBackgroundColor(to_qcolor(*config.background));
+    new ViewCover(this, view_, page_, to_qcolor(*config.background));
   }
   if (!config.main_frame_init_script.empty()) {
     QWebEngineScript script;

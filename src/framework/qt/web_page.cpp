@@ -28,4 +28,10 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool is_m
   return allow;
 }
 
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                       int line, const QString& source) {
+  if (console_listener_ && console_listener_(message)) return;
+  QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+}
+
 }  // namespace trevani::fw::qt
