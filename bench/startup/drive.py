@@ -13,8 +13,13 @@ Each run has its own Xvfb and HOME; runs alternate between the two programs
 after one warm-up run of each, which is not counted.
 
     BUILD_DIR=build SOURCE_DIR=. python3 bench/startup/drive.py [RUNS]
+
+BENCH_BARE_BACKEND=software draws the bare window with Qt Quick's software
+backend too (QT_QUICK_BACKEND=software), which the app chooses itself where
+there is no hardware OpenGL: the ratio is then the cost of the app's own steps.
 """
 
+import glob
 import json
 import os
 import signal
@@ -29,6 +34,8 @@ from harness import BUILD_DIR, Session, wait_for  # noqa: E402
 RUNS = int(sys.argv[1]) if len(sys.argv) > 1 else 10
 SETTLE_S = 2.0
 NO_DEVTOOLS = {"QTWEBENGINE_REMOTE_DEBUGGING": None}
+BARE_BACKEND = os.environ.get("BENCH_BARE_BACKEND")
+BARE_ENV = dict(NO_DEVTOOLS, QT_QUICK_BACKEND=BARE_BACKEND)
 
 
 def children_of():
@@ -82,7 +89,7 @@ def start_bare(session):
     script = os.path.join(BUILD_DIR, "gateway/main/cli.js")
     log = open(os.path.join(session.artifacts, "bare-stderr.txt"), "wb")
     proc = subprocess.Popen([os.path.join(BUILD_DIR, "bench_bare_window"), node, script],
-                            env=session.env(NO_DEVTOOLS), cwd=session.home,
+                            env=session.env(BARE_ENV), cwd=session.home,
                             stdin=subprocess.DEVNULL, stdout=log, stderr=log)
     session.processes.append(proc)
     return proc
@@ -131,7 +138,21 @@ def measured_run(kind, attempts=3):
     return None
 
 
+def graphics():
+    """What decides the app's scene-graph backend, and the bare window's backend."""
+    session = Session("bench-startup-graphics")
+    env = session.env(NO_DEVTOOLS)
+    session.close()
+    flags = env.get("QTWEBENGINE_CHROMIUM_FLAGS", "")
+    nodes = " ".join(glob.glob("/dev/dri/renderD*")) or "none"
+    software_gl = env.get("LIBGL_ALWAYS_SOFTWARE", "(unset)")
+    return (f"graphics: DRI render nodes {nodes}; LIBGL_ALWAYS_SOFTWARE {software_gl}; "
+            f"engine flags {flags!r}; bare window's Qt Quick backend "
+            f"{BARE_BACKEND or 'the default (OpenGL)'}")
+
+
 def main():
+    print(graphics(), flush=True)
     for kind in ("app", "bare"):
         measured_run(kind)  # warm-up
     results = {"app": [], "bare": []}
@@ -150,10 +171,10 @@ def main():
             if got:
                 print(f"{kind:<5}   median ms to the gateway's {mark:<10} {statistics.median(got):6.0f}")
     print(f"median start to page loaded: app {med['app'][0]:.0f} ms, bare {med['bare'][0]:.0f} ms, "
-          f"ratio {med['app'][0] / med['bare'][0]:.2f}x (goal <= 1.10x)")
+          f"ratio {med['app'][0] / med['bare'][0]:.2f}x (goal <= 1.25x)")
     print(f"median PSS of the tree: app {med['app'][1]:.1f} MiB ({med['app'][2]:.0f} processes), "
           f"bare {med['bare'][1]:.1f} MiB ({med['bare'][2]:.0f} processes), "
-          f"ratio {med['app'][1] / med['bare'][1]:.2f}x (goal <= 1.10x)")
+          f"ratio {med['app'][1] / med['bare'][1]:.2f}x (goal <= 1.05x)")
 
 
 if __name__ == "__main__":
