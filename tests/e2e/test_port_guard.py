@@ -2,6 +2,7 @@
 warning dialog that lists who holds it; leaving ends the app with 0, force-closing
 ends the holders and the start goes on; a free default port is only logged."""
 
+import fcntl
 import os
 import re
 import socket
@@ -98,6 +99,60 @@ def after(lines, first):
     return lines[at:]
 
 
+# 8787 is shared by every checkout on this machine: the tests that need it take
+# this lock first, and wait (bounded) for the port to be free.
+DEFAULT_PORT = 8787
+DEFAULT_PORT_LOCK = "/tmp/trevani-e2e-default-port.lock"
+
+
+def take_default_port(timeout=180):
+    """The held lock file once 8787 is free for this test alone; None (after
+    saying why) when it stays taken."""
+    lock = open(DEFAULT_PORT_LOCK, "a")
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            break
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                lock.close()
+                print(f"skip: another test kept {DEFAULT_PORT_LOCK} for {timeout}s")
+                return None
+            time.sleep(0.2)
+    while not port_is_free(DEFAULT_PORT):
+        if time.monotonic() > deadline:
+            lock.close()
+            print(f"skip: {DEFAULT_PORT} is taken by something outside these tests")
+            return None
+        time.sleep(0.5)
+    return lock
+
+
+def has_ended(pid):
+    """Gone, or a zombie (its files are closed: it holds nothing any more)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except (OSError, IndexError):
+        return True
+
+
+def gateway_pids(session):
+    return [int(l.split()[1]) for l in session.log_lines() if l.startswith("网关进程 ")]
+
+
+def children_of(pid):
+    out = subprocess.run(["ps", "--ppid", str(pid), "-o", "pid="], capture_output=True, text=True,
+                         timeout=10).stdout
+    return [int(p) for p in out.split()]
+
+
+def parent_of(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return int(f.read().rsplit(")", 1)[1].split()[1])
+
+
 def test_leaving_the_dialog_ends_with_zero():
     for how in ("Escape", "close"):
         with Session(f"port-leave-{how.lower()}") as s:
@@ -151,10 +206,10 @@ def test_force_close_ends_the_holder_and_goes_on():
 
 
 def test_default_port_free_is_only_logged():
-    if not port_is_free(8787):
-        print("skip test_default_port_free_is_only_logged: 8787 is taken on this machine")
+    lock = take_default_port()
+    if lock is None:
         return
-    with Session("port-default") as s:
+    with lock, Session("port-default") as s:
         app = s.start_app({"TREVANI_GATEWAY_PORT": None,
                            "TREVANI_STANDIN_SCENARIO": s.scenario(SILENT)})
         s.wait_log("打开启动窗口")
@@ -177,12 +232,51 @@ def test_second_copy_meets_the_first_copys_gateway():
         second = s.start_app(QT_A11Y_LOG)
         dialog = dialog_of(s, second)
         shown = dialog_parts(s, second)
-        assert shown["text"] == f"端口 {port} 已被占用：\n{gateway} {command_name(gateway)}", shown
+        # The first copy's gateway is this program's own: node on its gateway script.
+        assert shown["text"] == f"端口 {port} 已被占用：\n{gateway} 澄屿", shown
         s.press(dialog, "Escape")
         assert s.wait_exit(second) == 0
         assert first.poll() is None, "the first copy must go on"
 
 
+def test_force_close_ends_the_other_copy_and_its_gateway():
+    lock = take_default_port()
+    if lock is None:
+        return
+    with lock, Session("port-other-copy") as s:
+        default = {"TREVANI_GATEWAY_PORT": None}
+        first = s.start_app(default)
+        s.wait_log("网关就绪 ")
+        s.wait_log("打开主窗口 ")
+        [gateway] = gateway_pids(s)
+        assert parent_of(gateway) == first.pid
+        second = s.start_app({**default, **QT_A11Y_LOG})
+        dialog = dialog_of(s, second)
+        shown = dialog_parts(s, second)
+        assert shown["text"] == f"端口 {DEFAULT_PORT} 已被占用：\n{gateway} 澄屿", shown
+        engine_helpers = [pid for pid in children_of(first.pid) if pid != gateway]
+        s.press(dialog, "Return")
+
+        assert first.wait(20) == -9, "the first copy must be ended with its gateway"
+        wait_for(lambda: has_ended(gateway), 20, "the first copy's gateway to end")
+        wait_for(lambda: all(has_ended(pid) for pid in engine_helpers), 20,
+                 "the first copy's engine helpers to end")
+        wait_for(lambda: sum(1 for l in s.log_lines() if l.startswith("打开主窗口 ")) == 2, 60,
+                 "the second copy's main window")
+        lines = after(s.log_lines(), f"检查端口 {DEFAULT_PORT}")
+        assert lines[:4] == [f"检查端口 {DEFAULT_PORT}", f"端口 {DEFAULT_PORT} 已被占用",
+                             f"端口 {DEFAULT_PORT} 可用", "打开启动窗口"], lines
+        assert any(l.startswith("打开主窗口 ") for l in lines), lines
+        [_, own_gateway] = gateway_pids(s)
+        assert parent_of(own_gateway) == second.pid, "the second copy runs a gateway of its own"
+        wait_for(lambda: s.xdotool("search", "--onlyvisible", "--pid", str(second.pid),
+                                   "--name", "^Trevani Mode$", check=False), 30,
+                 "the second copy's main window on the gateway's mode page")
+        time.sleep(1)
+        assert second.poll() is None, "the second copy must go on, not hand over"
+
+
 if __name__ == "__main__":
     main([test_leaving_the_dialog_ends_with_zero, test_force_close_ends_the_holder_and_goes_on,
-          test_default_port_free_is_only_logged, test_second_copy_meets_the_first_copys_gateway])
+          test_default_port_free_is_only_logged, test_second_copy_meets_the_first_copys_gateway,
+          test_force_close_ends_the_other_copy_and_its_gateway])
