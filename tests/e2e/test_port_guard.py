@@ -6,6 +6,7 @@ import fcntl
 import os
 import re
 import socket
+import stat
 import subprocess
 import sys
 import time
@@ -276,7 +277,107 @@ def test_force_close_ends_the_other_copy_and_its_gateway():
         assert second.poll() is None, "the second copy must go on, not hand over"
 
 
+SLOW_TO_LISTEN = {"before_ready": ["starting"], "line_interval_ms": 1500}
+
+
+def test_two_copies_started_together_leave_one():
+    with Session("two-copies") as s:
+        for attempt in range(6):
+            scenario = {"TREVANI_STANDIN_SCENARIO": s.scenario(SLOW_TO_LISTEN)}
+            pair = [s.start_app(scenario), s.start_app(scenario)]
+            pids = {p.pid for p in pair}
+
+            def starts():
+                return [r for r in s.gateway_requests()
+                        if r.get("event") == "start" and r.get("ppid") in pids]
+
+            def settled():
+                assert len(starts()) <= 1, f"attempt {attempt}: both copies started a gateway"
+                ended = [p for p in pair if p.poll() is not None]
+                return len(ended) == 1 and len(starts()) == 1
+            wait_for(settled, 40, f"attempt {attempt}: one copy to hand over, one gateway")
+            [loser] = [p for p in pair if p.poll() is not None]
+            [winner] = [p for p in pair if p.poll() is None]
+            assert loser.returncode == 0, f"attempt {attempt}: exit {loser.returncode}"
+            gateway = starts()[0]["pid"]
+            assert starts()[0]["ppid"] == winner.pid
+            wait_for(lambda: sum(1 for l in s.log_lines() if l.startswith("网关就绪 ")) == attempt + 1,
+                     30, f"attempt {attempt}: the gateway to be ready")
+            time.sleep(0.5)
+            assert len(starts()) == 1 and winner.poll() is None, f"attempt {attempt}"
+            end_process(winner)
+            wait_for(lambda: has_ended(gateway), 20, f"attempt {attempt}: the gateway to end")
+
+
+# A local socket that records who connects; its files are planted as another
+# user's, where a copy of the app might look for the running one.
+PLANTED = """
+import os, socket, sys, select
+servers = []
+for path in sys.argv[2:]:
+    s = socket.socket(socket.AF_UNIX)
+    s.bind(path)
+    os.chown(path, int(sys.argv[1]), int(sys.argv[1]))
+    os.chmod(path, 0o777)
+    s.listen(8)
+    servers.append(s)
+print("listening", flush=True)
+while True:
+    ready, _, _ = select.select(servers, [], [])
+    for s in ready:
+        s.accept()
+        print("connected", flush=True)
+"""
+SOMEONE_ELSE = 4242
+IDENTIFIER = "com.calderwyn.agent"
+
+
+def test_without_runtime_folder_nothing_planted_is_used():
+    if os.geteuid() != 0:
+        print("skip: planting another user's files needs root")
+        return
+    with Session("instance") as s:  # a short path: a socket's must fit in 107 bytes
+        tmp = os.path.join(s.root, "tmp")
+        os.makedirs(tmp)
+        os.chmod(tmp, 0o1777)  # shared, like /tmp
+        uid = os.geteuid()
+        planted_dir = os.path.join(tmp, f"{IDENTIFIER}-{uid}")
+        os.makedirs(planted_dir)
+        os.chown(planted_dir, SOMEONE_ELSE, SOMEONE_ELSE)
+        os.chmod(planted_dir, 0o777)
+        sockets = [os.path.join(tmp, f"{IDENTIFIER}-{uid}.instance"),  # a fixed shared name
+                   os.path.join(planted_dir, "instance")]
+        planted = subprocess.Popen([sys.executable, "-c", PLANTED, str(SOMEONE_ELSE), *sockets],
+                                   stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        try:
+            assert planted.stdout.readline().strip() == b"listening"
+            # A gateway that does not listen yet: the second copy passes the port guard.
+            env = {"XDG_RUNTIME_DIR": None, "TMPDIR": tmp, "TREVANI_STANDIN_SCENARIO":
+                   s.scenario({"before_ready": ["starting"], "line_interval_ms": 60000})}
+            first = s.start_app(env)
+            wait_for(lambda: first.poll() is not None or "打开启动窗口" in s.log_lines(), 60,
+                     "the boot window")
+            time.sleep(1)
+            assert first.poll() is None, \
+                f"exit {first.returncode}: handed over to a socket another user planted?"
+            private = os.path.join(s.home, ".local/share", IDENTIFIER, "run")
+            info = os.lstat(private)
+            assert (info.st_uid, info.st_mode & 0o7777) == (uid, 0o700), oct(info.st_mode)
+            assert stat.S_ISSOCK(os.lstat(os.path.join(private, "instance")).st_mode)
+            assert os.stat(planted_dir).st_uid == SOMEONE_ELSE and \
+                os.stat(planted_dir).st_mode & 0o777 == 0o777, "the planted folder is left alone"
+
+            second = s.start_app(env)
+            assert s.wait_exit(second) == 0, "a second copy finds the first in the same folder"
+            assert first.poll() is None
+        finally:
+            end_process(planted)
+        assert planted.stdout.read() == b"", "nobody may connect to the planted sockets"
+
+
 if __name__ == "__main__":
     main([test_leaving_the_dialog_ends_with_zero, test_force_close_ends_the_holder_and_goes_on,
           test_default_port_free_is_only_logged, test_second_copy_meets_the_first_copys_gateway,
-          test_force_close_ends_the_other_copy_and_its_gateway])
+          test_force_close_ends_the_other_copy_and_its_gateway,
+          test_two_copies_started_together_leave_one,
+          test_without_runtime_folder_nothing_planted_is_used])
