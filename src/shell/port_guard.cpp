@@ -90,13 +90,13 @@ std::vector<std::uint32_t> force_close_port_holders(const std::vector<PortHolder
   }
   std::sort(doomed.begin(), doomed.end());
   doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
-  std::vector<std::uint32_t> ended;
+  std::vector<std::uint32_t> signalled;
   for (std::uint32_t pid : doomed) {
     if (pid < lowest_pid_ended || pid == own_pid()) continue;
-    (void)platform::run_captured(platform::tool_command("kill", {"-9", std::to_string(pid)}));
-    ended.push_back(pid);
+    auto done = platform::run_captured(platform::tool_command("kill", {"-9", std::to_string(pid)}));
+    if (done && done->succeeded()) signalled.push_back(pid);
   }
-  return ended;
+  return signalled;
 }
 
 void wait_until_ended(const std::vector<std::uint32_t>& pids, std::chrono::milliseconds limit) {

@@ -28,7 +28,7 @@ std::vector<PortHolder> list_port_holders(std::uint16_t port);
 /// `kill -9` for every holder and every direct parent that is one of this
 /// program's own processes (is_own_process), each id once, ascending; never
 /// ids below 2 or the own pid. Failures are ignored: the next bind attempt
-/// decides. Returns the ids it sent the signal to.
+/// decides. Returns the ids that `kill` says it signalled.
 std::vector<std::uint32_t> force_close_port_holders(const std::vector<PortHolder>& holders);
 
 /// Returns once every process has ended (process_has_ended), or at the limit.

@@ -144,11 +144,11 @@ TEST(ForceClose, NeverEndsLowIdsOrItself) {
   EXPECT_EQ(kills, (Lines{"kill -9 50", "kill -9 51", "kill -9 52", "kill -9 53", "kill -9 54"}));
 }
 
-TEST(ForceClose, ReturnsTheIdsItSignalled) {
+TEST(ForceClose, ReturnsTheIdsKillSignalled) {
   StandInTools tools;  // no ps
-  tools.add("kill", "exit 1");
-  EXPECT_EQ(force_close_port_holders({{900, "a"}, {1, "b"}, {30, "c"}, {900, "a"}}),
-            (std::vector<std::uint32_t>{30, 900}));
+  tools.add("kill", "case \"$2\" in 900|40) exit 0;; *) exit 1;; esac");  // 30 is someone else's
+  EXPECT_EQ(force_close_port_holders({{900, "a"}, {1, "b"}, {30, "c"}, {900, "a"}, {40, "d"}}),
+            (std::vector<std::uint32_t>{40, 900}));
 }
 
 TEST(WaitUntilEnded, AZombieHasEndedALiveProcessKeepsItToTheLimit) {
