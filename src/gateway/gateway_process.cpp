@@ -117,7 +117,7 @@ Result<GatewayReady> boot_gateway(const fw::AppHandle& app) {
 
   auto resources = app.resource_dir();
   if (!resources) return fail(resources.error());
-  fs::path script = fs::path(*resources) / "gateway/main/cli.js";
+  fs::path script = fs::path(*resources) / gateway_script_in_resources;
   std::error_code error;
   if (!fs::is_regular_file(script, error)) return fail("找不到网关脚本：" + script.string());
 

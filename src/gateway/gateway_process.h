@@ -28,6 +28,8 @@ struct GatewayReady {
 
 /// How long the gateway has, from "等待网关就绪", to print its ready line.
 inline constexpr std::chrono::seconds gateway_ready_limit{30};
+/// The gateway script, relative to the resource folder.
+inline constexpr std::string_view gateway_script_in_resources = "gateway/main/cli.js";
 
 /// Runtime check, token, gateway start and the readiness wait. The error
 /// texts are the user's; a failed start leaves the gateway running.

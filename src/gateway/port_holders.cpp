@@ -6,7 +6,6 @@
 namespace trevani {
 namespace {
 
-constexpr std::string_view product_word = "Trevani";
 constexpr std::string_view display_name = "澄屿";
 
 // `ps -p <pid> -o <field>` with an empty header: the trimmed answer, or the
@@ -22,15 +21,10 @@ std::string ps_field(std::uint32_t pid, const char* field) {
 
 }  // namespace
 
-bool has_product_marker(std::string_view command_line) {
-  return command_line.find(product_word) != std::string_view::npos ||
-         command_line.find(display_name) != std::string_view::npos;
-}
-
 std::string process_args(std::uint32_t pid) { return ps_field(pid, "args="); }
 
 std::string process_label(std::uint32_t pid, std::string_view command_line) {
-  if (has_product_marker(command_line)) return std::string(display_name);
+  if (is_own_process(pid, command_line)) return std::string(display_name);
   return ps_field(pid, "ucomm=");
 }
 

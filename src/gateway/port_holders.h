@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gateway/own_process.h"
+
 namespace trevani {
 
 /// One process listening on the gateway's port.
@@ -19,16 +21,13 @@ struct PortHolder {
 /// What every `ps` query falls back to.
 inline constexpr std::string_view unknown_process = "未知进程";
 
-/// Whether a command line belongs to this product: it contains "Trevani" or
-/// "澄屿" (case-sensitive).
-bool has_product_marker(std::string_view command_line);
-
 /// The full command line (`ps -p <pid> -o args=`), trimmed; unknown_process
 /// when `ps` is missing, fails or prints nothing.
 std::string process_args(std::uint32_t pid);
 
-/// "澄屿" for a command line with a product marker (no tool run); otherwise
-/// the command name (`ps -p <pid> -o ucomm=`) or unknown_process.
+/// "澄屿" for one of this program's own processes (is_own_process; no tool
+/// run); otherwise the command name (`ps -p <pid> -o ucomm=`) or
+/// unknown_process.
 std::string process_label(std::uint32_t pid, std::string_view command_line);
 
 /// One "<pid> <label>" line per holder, in order; repeats stay.

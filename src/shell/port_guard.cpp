@@ -12,6 +12,7 @@
 #include "framework/backend.h"
 #include "gateway/boot_log.h"
 #include "platform/process.h"
+#include "platform/process_info.h"
 #include "shell/error_reporting.h"
 
 namespace trevani {
@@ -23,6 +24,7 @@ constexpr std::string_view leave_label = "退出";
 constexpr std::string_view dialog_title = "澄屿";
 constexpr auto pause_after_force_close = std::chrono::milliseconds(300);
 constexpr std::uint32_t lowest_pid_ended = 2;
+constexpr auto killed_processes_limit = std::chrono::seconds(5);
 
 std::uint32_t own_pid() { return static_cast<std::uint32_t>(::getpid()); }
 
@@ -79,18 +81,29 @@ std::vector<PortHolder> list_port_holders(std::uint16_t port) {
   return holders;
 }
 
-void force_close_port_holders(const std::vector<PortHolder>& holders) {
+std::vector<std::uint32_t> force_close_port_holders(const std::vector<PortHolder>& holders) {
   std::vector<std::uint32_t> doomed;
   for (const auto& holder : holders) doomed.push_back(holder.pid);
   for (const auto& holder : holders) {
     auto parent = parent_of(holder.pid);
-    if (parent && has_product_marker(process_args(*parent))) doomed.push_back(*parent);
+    if (parent && is_own_process(*parent, process_args(*parent))) doomed.push_back(*parent);
   }
   std::sort(doomed.begin(), doomed.end());
   doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+  std::vector<std::uint32_t> signalled;
   for (std::uint32_t pid : doomed) {
     if (pid < lowest_pid_ended || pid == own_pid()) continue;
-    (void)platform::run_captured(platform::tool_command("kill", {"-9", std::to_string(pid)}));
+    auto done = platform::run_captured(platform::tool_command("kill", {"-9", std::to_string(pid)}));
+    if (done && done->succeeded()) signalled.push_back(pid);
+  }
+  return signalled;
+}
+
+void wait_until_ended(const std::vector<std::uint32_t>& pids, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (std::uint32_t pid : pids) {
+    while (!platform::process_has_ended(pid) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
@@ -99,7 +112,10 @@ PortGuardServices::PortGuardServices()
       show_dialog([](const fw::MessageDialog& d) { return fw::backend().show_message(d); }),
       report_error([](std::string_view message) { trevani::report_error(message); }),
       exit([](int code) { std::exit(code); }),
-      sleep([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }) {}
+      sleep([](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }),
+      wait_ended([](const std::vector<std::uint32_t>& pids) {
+        wait_until_ended(pids, killed_processes_limit);
+      }) {}
 
 void guard_gateway_port(const PortGuardServices& services) {
   const std::uint16_t port = read_gateway_port();
@@ -123,7 +139,10 @@ void guard_gateway_port(const PortGuardServices& services) {
       services.exit(0);
       return;
     }
-    force_close_port_holders(holders);
+    // Another copy of this program must be gone, not only signalled, before
+    // the start goes on: else the single-instance hand-over could still
+    // reach it.
+    services.wait_ended(force_close_port_holders(holders));
     if (!holders.empty()) services.sleep(pause_after_force_close);
   }
 }

@@ -25,10 +25,14 @@ std::uint16_t read_gateway_port();
 /// is missing or fails.
 std::vector<PortHolder> list_port_holders(std::uint16_t port);
 
-/// `kill -9` for every holder and every direct parent that carries a
-/// product marker, each id once, ascending; never ids below 2 or the own pid.
-/// Failures are ignored: the next bind attempt decides.
-void force_close_port_holders(const std::vector<PortHolder>& holders);
+/// `kill -9` for every holder and every direct parent that is one of this
+/// program's own processes (is_own_process), each id once, ascending; never
+/// ids below 2 or the own pid. Failures are ignored: the next bind attempt
+/// decides. Returns the ids that `kill` says it signalled.
+std::vector<std::uint32_t> force_close_port_holders(const std::vector<PortHolder>& holders);
+
+/// Returns once every process has ended (process_has_ended), or at the limit.
+void wait_until_ended(const std::vector<std::uint32_t>& pids, std::chrono::milliseconds limit);
 
 /// What the guard reaches outside itself besides the process tools; the
 /// defaults are the real ones (tests substitute them).
@@ -40,6 +44,8 @@ struct PortGuardServices {
   /// Ends the process with the code.
   std::function<void(int)> exit;
   std::function<void(std::chrono::milliseconds)> sleep;
+  /// Waits, bounded, until the force-closed processes have ended.
+  std::function<void(const std::vector<std::uint32_t>&)> wait_ended;
 
   PortGuardServices();
 };

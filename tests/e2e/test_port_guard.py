@@ -2,9 +2,11 @@
 warning dialog that lists who holds it; leaving ends the app with 0, force-closing
 ends the holders and the start goes on; a free default port is only logged."""
 
+import fcntl
 import os
 import re
 import socket
+import stat
 import subprocess
 import sys
 import time
@@ -98,6 +100,60 @@ def after(lines, first):
     return lines[at:]
 
 
+# 8787 is shared by every checkout on this machine: the tests that need it take
+# this lock first, and wait (bounded) for the port to be free.
+DEFAULT_PORT = 8787
+DEFAULT_PORT_LOCK = "/tmp/trevani-e2e-default-port.lock"
+
+
+def take_default_port(timeout=180):
+    """The held lock file once 8787 is free for this test alone; None (after
+    saying why) when it stays taken."""
+    lock = open(DEFAULT_PORT_LOCK, "a")
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            break
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                lock.close()
+                print(f"skip: another test kept {DEFAULT_PORT_LOCK} for {timeout}s")
+                return None
+            time.sleep(0.2)
+    while not port_is_free(DEFAULT_PORT):
+        if time.monotonic() > deadline:
+            lock.close()
+            print(f"skip: {DEFAULT_PORT} is taken by something outside these tests")
+            return None
+        time.sleep(0.5)
+    return lock
+
+
+def has_ended(pid):
+    """Gone, or a zombie (its files are closed: it holds nothing any more)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except (OSError, IndexError):
+        return True
+
+
+def gateway_pids(session):
+    return [int(l.split()[1]) for l in session.log_lines() if l.startswith("网关进程 ")]
+
+
+def children_of(pid):
+    out = subprocess.run(["ps", "--ppid", str(pid), "-o", "pid="], capture_output=True, text=True,
+                         timeout=10).stdout
+    return [int(p) for p in out.split()]
+
+
+def parent_of(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return int(f.read().rsplit(")", 1)[1].split()[1])
+
+
 def test_leaving_the_dialog_ends_with_zero():
     for how in ("Escape", "close"):
         with Session(f"port-leave-{how.lower()}") as s:
@@ -151,10 +207,10 @@ def test_force_close_ends_the_holder_and_goes_on():
 
 
 def test_default_port_free_is_only_logged():
-    if not port_is_free(8787):
-        print("skip test_default_port_free_is_only_logged: 8787 is taken on this machine")
+    lock = take_default_port()
+    if lock is None:
         return
-    with Session("port-default") as s:
+    with lock, Session("port-default") as s:
         app = s.start_app({"TREVANI_GATEWAY_PORT": None,
                            "TREVANI_STANDIN_SCENARIO": s.scenario(SILENT)})
         s.wait_log("打开启动窗口")
@@ -177,12 +233,151 @@ def test_second_copy_meets_the_first_copys_gateway():
         second = s.start_app(QT_A11Y_LOG)
         dialog = dialog_of(s, second)
         shown = dialog_parts(s, second)
-        assert shown["text"] == f"端口 {port} 已被占用：\n{gateway} {command_name(gateway)}", shown
+        # The first copy's gateway is this program's own: node on its gateway script.
+        assert shown["text"] == f"端口 {port} 已被占用：\n{gateway} 澄屿", shown
         s.press(dialog, "Escape")
         assert s.wait_exit(second) == 0
         assert first.poll() is None, "the first copy must go on"
 
 
+def test_force_close_ends_the_other_copy_and_its_gateway():
+    lock = take_default_port()
+    if lock is None:
+        return
+    with lock, Session("port-other-copy") as s:
+        default = {"TREVANI_GATEWAY_PORT": None}
+        first = s.start_app(default)
+        s.wait_log("网关就绪 ")
+        s.wait_log("打开主窗口 ")
+        [gateway] = gateway_pids(s)
+        assert parent_of(gateway) == first.pid
+        second = s.start_app({**default, **QT_A11Y_LOG})
+        dialog = dialog_of(s, second)
+        shown = dialog_parts(s, second)
+        assert shown["text"] == f"端口 {DEFAULT_PORT} 已被占用：\n{gateway} 澄屿", shown
+        engine_helpers = [pid for pid in children_of(first.pid) if pid != gateway]
+        s.press(dialog, "Return")
+
+        assert first.wait(20) == -9, "the first copy must be ended with its gateway"
+        wait_for(lambda: has_ended(gateway), 20, "the first copy's gateway to end")
+        wait_for(lambda: all(has_ended(pid) for pid in engine_helpers), 20,
+                 "the first copy's engine helpers to end")
+        wait_for(lambda: sum(1 for l in s.log_lines() if l.startswith("打开主窗口 ")) == 2, 60,
+                 "the second copy's main window")
+        lines = after(s.log_lines(), f"检查端口 {DEFAULT_PORT}")
+        assert lines[:4] == [f"检查端口 {DEFAULT_PORT}", f"端口 {DEFAULT_PORT} 已被占用",
+                             f"端口 {DEFAULT_PORT} 可用", "打开启动窗口"], lines
+        assert any(l.startswith("打开主窗口 ") for l in lines), lines
+        [_, own_gateway] = gateway_pids(s)
+        assert parent_of(own_gateway) == second.pid, "the second copy runs a gateway of its own"
+        wait_for(lambda: s.xdotool("search", "--onlyvisible", "--pid", str(second.pid),
+                                   "--name", "^Trevani Mode$", check=False), 30,
+                 "the second copy's main window on the gateway's mode page")
+        time.sleep(1)
+        assert second.poll() is None, "the second copy must go on, not hand over"
+
+
+SLOW_TO_LISTEN = {"before_ready": ["starting"], "line_interval_ms": 1500}
+
+
+def test_two_copies_started_together_leave_one():
+    with Session("two-copies") as s:
+        for attempt in range(6):
+            scenario = {"TREVANI_STANDIN_SCENARIO": s.scenario(SLOW_TO_LISTEN)}
+            pair = [s.start_app(scenario), s.start_app(scenario)]
+            pids = {p.pid for p in pair}
+
+            def starts():
+                return [r for r in s.gateway_requests()
+                        if r.get("event") == "start" and r.get("ppid") in pids]
+
+            def settled():
+                assert len(starts()) <= 1, f"attempt {attempt}: both copies started a gateway"
+                ended = [p for p in pair if p.poll() is not None]
+                return len(ended) == 1 and len(starts()) == 1
+            wait_for(settled, 40, f"attempt {attempt}: one copy to hand over, one gateway")
+            [loser] = [p for p in pair if p.poll() is not None]
+            [winner] = [p for p in pair if p.poll() is None]
+            assert loser.returncode == 0, f"attempt {attempt}: exit {loser.returncode}"
+            gateway = starts()[0]["pid"]
+            assert starts()[0]["ppid"] == winner.pid
+            wait_for(lambda: sum(1 for l in s.log_lines() if l.startswith("网关就绪 ")) == attempt + 1,
+                     30, f"attempt {attempt}: the gateway to be ready")
+            time.sleep(0.5)
+            assert len(starts()) == 1 and winner.poll() is None, f"attempt {attempt}"
+            end_process(winner)
+            wait_for(lambda: has_ended(gateway), 20, f"attempt {attempt}: the gateway to end")
+
+
+# A local socket that records who connects; its files are planted as another
+# user's, where a copy of the app might look for the running one.
+PLANTED = """
+import os, socket, sys, select
+servers = []
+for path in sys.argv[2:]:
+    s = socket.socket(socket.AF_UNIX)
+    s.bind(path)
+    os.chown(path, int(sys.argv[1]), int(sys.argv[1]))
+    os.chmod(path, 0o777)
+    s.listen(8)
+    servers.append(s)
+print("listening", flush=True)
+while True:
+    ready, _, _ = select.select(servers, [], [])
+    for s in ready:
+        s.accept()
+        print("connected", flush=True)
+"""
+SOMEONE_ELSE = 4242
+IDENTIFIER = "com.calderwyn.agent"
+
+
+def test_without_runtime_folder_nothing_planted_is_used():
+    if os.geteuid() != 0:
+        print("skip: planting another user's files needs root")
+        return
+    with Session("instance") as s:  # a short path: a socket's must fit in 107 bytes
+        tmp = os.path.join(s.root, "tmp")
+        os.makedirs(tmp)
+        os.chmod(tmp, 0o1777)  # shared, like /tmp
+        uid = os.geteuid()
+        planted_dir = os.path.join(tmp, f"{IDENTIFIER}-{uid}")
+        os.makedirs(planted_dir)
+        os.chown(planted_dir, SOMEONE_ELSE, SOMEONE_ELSE)
+        os.chmod(planted_dir, 0o777)
+        sockets = [os.path.join(tmp, f"{IDENTIFIER}-{uid}.instance"),  # a fixed shared name
+                   os.path.join(planted_dir, "instance")]
+        planted = subprocess.Popen([sys.executable, "-c", PLANTED, str(SOMEONE_ELSE), *sockets],
+                                   stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        try:
+            assert planted.stdout.readline().strip() == b"listening"
+            # A gateway that does not listen yet: the second copy passes the port guard.
+            env = {"XDG_RUNTIME_DIR": None, "TMPDIR": tmp, "TREVANI_STANDIN_SCENARIO":
+                   s.scenario({"before_ready": ["starting"], "line_interval_ms": 60000})}
+            first = s.start_app(env)
+            wait_for(lambda: first.poll() is not None or "打开启动窗口" in s.log_lines(), 60,
+                     "the boot window")
+            time.sleep(1)
+            assert first.poll() is None, \
+                f"exit {first.returncode}: handed over to a socket another user planted?"
+            private = os.path.join(s.home, ".local/share", IDENTIFIER, "run")
+            info = os.lstat(private)
+            assert (info.st_uid, info.st_mode & 0o7777) == (uid, 0o700), oct(info.st_mode)
+            assert stat.S_ISSOCK(os.lstat(os.path.join(private, "instance")).st_mode)
+            assert os.stat(planted_dir).st_uid == SOMEONE_ELSE and \
+                os.stat(planted_dir).st_mode & 0o777 == 0o777, "the planted folder is left alone"
+
+            second = s.start_app(env)
+            assert s.wait_exit(second) == 0, "a second copy finds the first in the same folder"
+            assert first.poll() is None
+        finally:
+            end_process(planted)
+        assert planted.stdout.read() == b"", "nobody may connect to the planted sockets"
+
+
 if __name__ == "__main__":
     main([test_leaving_the_dialog_ends_with_zero, test_force_close_ends_the_holder_and_goes_on,
-          test_default_port_free_is_only_logged, test_second_copy_meets_the_first_copys_gateway])
+          test_default_port_free_is_only_logged, test_second_copy_meets_the_first_copys_gateway,
+          test_force_close_ends_the_other_copy_and_its_gateway,
+          test_two_copies_started_together_leave_one,
+          test_without_runtime_folder_nothing_planted_is_used])

@@ -1,27 +1,23 @@
 #include "framework/qt/single_instance.h"
 
-#include <unistd.h>
-
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <chrono>
+#include <thread>
 
 #include "base/panic.h"
 #include "platform/paths.h"
+#include "platform/private_dir.h"
 
 namespace trevani::fw::qt {
 namespace {
 
-// Per user: in the user's runtime folder, else the temp folder with the uid.
-QString socket_path(const std::string& identifier) {
-  QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  QString id = QString::fromStdString(identifier);
-  if (!runtime.isEmpty() && runtime.startsWith('/'))
-    return QString::fromLocal8Bit(runtime) + "/" + id + ".instance";
-  return QDir::tempPath() + "/" + id + "-" + QString::number(getuid()) + ".instance";
-}
+// The lock holder listens right after taking the lock; a holder that does
+// not answer for this long is stuck.
+constexpr auto hand_over_limit = std::chrono::seconds(10);
+constexpr auto retry_pause = std::chrono::milliseconds(50);
 
 QByteArray hand_over_message() {
   QJsonObject message;
@@ -31,25 +27,48 @@ QByteArray hand_over_message() {
   return QJsonDocument(message).toJson(QJsonDocument::Compact) + "\n";
 }
 
+bool hand_over(const QString& path) {
+  QLocalSocket socket;
+  socket.connectToServer(path);
+  if (!socket.waitForConnected(500)) return false;
+  socket.write(hand_over_message());
+  socket.waitForBytesWritten(1000);
+  socket.disconnectFromServer();
+  return true;
+}
+
 }  // namespace
 
 Result<bool> SingleInstance::claim(const std::string& identifier, Callback callback) {
-  QString path = socket_path(identifier);
-  QLocalSocket probe;
-  probe.connectToServer(path);
-  if (probe.waitForConnected(500)) {
-    probe.write(hand_over_message());
-    probe.waitForBytesWritten(1000);
-    probe.disconnectFromServer();
-    return false;
+  auto folder = platform::private_runtime_dir(identifier);
+  if (!folder) return fail("single instance: " + folder.error());
+  // Short names: a socket's whole path must fit in 107 bytes.
+  const std::string base = *folder + "/";
+  const QString path = QString::fromStdString(base + "instance");
+  const auto deadline = std::chrono::steady_clock::now() + hand_over_limit;
+  for (;;) {
+    auto lock = platform::FileLock::try_take(base + "lock");
+    if (!lock) return fail("single instance: " + lock.error());
+    if (*lock) {
+      lock_ = std::move(*lock);
+      if (auto served = serve(path, std::move(callback)); !served) return fail(served.error());
+      return true;
+    }
+    if (hand_over(path)) return false;
+    if (std::chrono::steady_clock::now() >= deadline)
+      return fail("single instance: the running copy does not answer");
+    std::this_thread::sleep_for(retry_pause);
   }
+}
+
+Status SingleInstance::serve(const QString& path, Callback callback) {
   callback_ = std::move(callback);
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  QLocalServer::removeServer(path);  // a leftover of a copy that crashed
+  QLocalServer::removeServer(path);  // a leftover of a copy that crashed: the lock is ours
   if (!server_->listen(path)) return fail("single instance: " + server_->errorString().toStdString());
   connect(server_, &QLocalServer::newConnection, this, [this] { accept_one(); });
-  return true;
+  return {};
 }
 
 void SingleInstance::accept_one() {
@@ -68,6 +87,7 @@ void SingleInstance::accept_one() {
 
 void SingleInstance::release() {
   if (server_) server_->close();
+  lock_.reset();
 }
 
 }  // namespace trevani::fw::qt

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <deque>
 #include <regex>
 
+#include "platform/process.h"
+#include "platform/process_info.h"
 #include "support/stand_in_tools.h"
 
 namespace trevani {
@@ -141,6 +144,36 @@ TEST(ForceClose, NeverEndsLowIdsOrItself) {
   EXPECT_EQ(kills, (Lines{"kill -9 50", "kill -9 51", "kill -9 52", "kill -9 53", "kill -9 54"}));
 }
 
+TEST(ForceClose, ReturnsTheIdsKillSignalled) {
+  StandInTools tools;  // no ps
+  tools.add("kill", "case \"$2\" in 900|40) exit 0;; *) exit 1;; esac");  // 30 is someone else's
+  EXPECT_EQ(force_close_port_holders({{900, "a"}, {1, "b"}, {30, "c"}, {900, "a"}, {40, "d"}}),
+            (std::vector<std::uint32_t>{40, 900}));
+}
+
+TEST(WaitUntilEnded, AZombieHasEndedALiveProcessKeepsItToTheLimit) {
+  auto zombie = platform::spawn_with_pipes(platform::tool_command("sleep", {"30"}));
+  auto alive = platform::spawn_with_pipes(platform::tool_command("sleep", {"30"}));
+  ASSERT_TRUE(zombie && alive);
+  auto zombie_pid = static_cast<std::uint32_t>(zombie->pid());
+  ASSERT_EQ(::kill(zombie->pid(), SIGKILL), 0);  // not reaped: its parent (this test) waits later
+  auto start = std::chrono::steady_clock::now();
+  wait_until_ended({zombie_pid}, std::chrono::seconds(20));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(platform::process_has_ended(zombie_pid));
+
+  start = std::chrono::steady_clock::now();
+  wait_until_ended({zombie_pid, static_cast<std::uint32_t>(alive->pid())},
+                   std::chrono::milliseconds(300));
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  EXPECT_LT(waited, std::chrono::seconds(10));
+  (void)zombie->wait();
+  (void)alive->terminate();
+  (void)alive->wait();
+  EXPECT_TRUE(platform::process_has_ended(zombie_pid));
+}
+
 TEST(ForceClose, EmptyListRunsNothing) {
   StandInTools tools;
   tools.add("ps", "exit 0");
@@ -157,6 +190,8 @@ struct GuardRun {
   std::vector<std::string> reports;
   std::vector<int> exits;
   std::vector<std::chrono::milliseconds> sleeps;
+  /// The waits for ended processes and the pauses, in order.
+  Lines steps;
 
   void run() {
     PortGuardServices services;
@@ -178,7 +213,15 @@ struct GuardRun {
     };
     services.report_error = [this](std::string_view m) { reports.emplace_back(m); };
     services.exit = [this](int code) { exits.push_back(code); };
-    services.sleep = [this](std::chrono::milliseconds d) { sleeps.push_back(d); };
+    services.sleep = [this](std::chrono::milliseconds d) {
+      sleeps.push_back(d);
+      steps.push_back("sleep " + std::to_string(d.count()));
+    };
+    services.wait_ended = [this](const std::vector<std::uint32_t>& pids) {
+      std::string step = "wait";
+      for (auto pid : pids) step += " " + std::to_string(pid);
+      steps.push_back(step);
+    };
     guard_gateway_port(services);
   }
 };
@@ -244,6 +287,8 @@ TEST(GuardGatewayPort, ForceCloseEndsHoldersPausesAndTriesAgain) {
     if (call.rfind("kill", 0) == 0) kills.push_back(call);
   }
   EXPECT_EQ(kills, (Lines{"kill -9 123", "kill -9 4000"}));
+  EXPECT_EQ(run.steps, (Lines{"wait 123 4000", "sleep 300"}))
+      << "the ended processes must be gone before the next try";
 }
 
 TEST(GuardGatewayPort, WithoutLsofTheShortDialogReturnsAtOnce) {
