@@ -192,7 +192,7 @@ def test_boot_window_then_default_origin_on_the_gateway():
         app = s.start_app({"TREVANI_STANDIN_SCENARIO": s.scenario(scenario)})
         s.wait_log("等待网关就绪")
         boot = s.wait_window("^澄屿$")
-        boot_page = s.wait_page(lambda t: t["url"].startswith("trevani://app/index.html"), 30, "the boot page")
+        boot_page = s.wait_page(lambda t: t["url"].startswith("trevani://app.invalid/index.html"), 30, "the boot page")
         s.wait_eval(lambda t: t["id"] == boot_page["id"], "document.getElementById('status').textContent",
                     lambda v: v == "正在启动")
         s.screenshot("boot-window.png")

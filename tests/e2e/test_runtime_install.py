@@ -29,7 +29,7 @@ def test_first_run_installs_then_second_run_reuses():
     with Session("runtime-install", install_runtime=False) as s:
         silent = s.scenario({"ready_line": None})
         app = s.start_app({"TREVANI_STANDIN_SCENARIO": silent})
-        page = s.wait_page(lambda t: t["url"].startswith("trevani://app/index.html"), 30, "boot page")
+        page = s.wait_page(lambda t: t["url"].startswith("trevani://app.invalid/index.html"), 30, "boot page")
         s.wait_eval(lambda t: t["id"] == page["id"], OBSERVE_STATUS, lambda v: v is True, 30,
                     "the status observer")
         s.wait_log("运行环境安装完成，继续启动", 120)
