@@ -177,8 +177,13 @@ class QtBackend : public Backend {
 
   DialogAnswer show_message_here(const MessageDialog& dialog) {
     DialogScope scope(*this);
-    QMessageBox box(icon_of(dialog.level), QString::fromStdString(dialog.title),
-                    QString::fromStdString(dialog.text), QMessageBox::NoButton, owner_of(dialog.owner));
+    QMessageBox box(icon_of(dialog.level), QString::fromStdString(dialog.title), QString(),
+                    QMessageBox::NoButton, owner_of(dialog.owner));
+    // Texts come from gateways, release notes and command lines: shown as
+    // typed, never read as markup or links. The format goes first, so the
+    // label never holds the text as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(dialog.text));
     QAbstractButton* ok = nullptr;
     if (dialog.ok_label) {
       ok = box.addButton(QString::fromStdString(*dialog.ok_label), QMessageBox::AcceptRole);
