@@ -111,7 +111,10 @@ class QtBackend : public Backend {
       widgets_.erase(widget);
       return_freed_memory_soon();
     });
-    if (menu_) install_menu(*widget, *menu_, menu_handler_);
+    if (menu_) {
+      install_menu(*widget, *menu_, menu_handler_);
+      widget->fit_view_to(widget->view_area());
+    }
     widget->show();
     return WindowPtr(window);
   }
@@ -122,7 +125,11 @@ class QtBackend : public Backend {
       menu_handler_ = [handler](const std::string& id) {
         run_or_exit_on_panic([&] { handler(MenuEvent{id}); });
       };
-      for (auto* widget : widgets_) install_menu(*widget, *menu_, menu_handler_);
+      for (auto* widget : widgets_) {
+        QSize area = widget->view_area();
+        install_menu(*widget, *menu_, menu_handler_);
+        widget->fit_view_to(area);
+      }
       return {};
     });
   }
