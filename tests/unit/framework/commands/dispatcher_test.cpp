@@ -396,7 +396,7 @@ TEST_F(Dispatcher, RefusedCallersAreRefusedBeforeTheirArgumentsAreRead) {
     caller.key = c.key;
     caller.window_label = c.window;
     caller.local = c.local;
-    caller.origin = c.local ? "trevani://app" : "http://127.0.0.1:8787";
+    caller.origin = c.local ? "trevani://app.invalid" : "http://127.0.0.1:8787";
     auto pending = std::make_shared<PendingAnswer>();
     dispatcher_->dispatch_encoded(caller, c.args, PendingAnswer::into(pending));
     auto answer = pending->wait(std::chrono::seconds(20));
@@ -409,7 +409,7 @@ TEST_F(Dispatcher, RefusedCallersAreRefusedBeforeTheirArgumentsAreRead) {
   caller.key = "plugin:app|name";
   caller.window_label = "main";
   caller.local = true;
-  caller.origin = "trevani://app";
+  caller.origin = "trevani://app.invalid";
   auto pending = std::make_shared<PendingAnswer>();
   dispatcher_->dispatch_encoded(caller, "%7B%7D", PendingAnswer::into(pending));
   auto answer = pending->wait(std::chrono::seconds(20));
@@ -464,7 +464,7 @@ class PageUpdateCheck : public ::testing::Test {
     request.key = "plugin:updater|check";
     request.window_label = "main";
     request.local = true;
-    request.origin = "trevani://app";
+    request.origin = "trevani://app.invalid";
     request.args = std::move(args);
     auto pending = std::make_shared<PendingAnswer>();
     dispatcher_->dispatch(std::move(request), PendingAnswer::into(pending));
