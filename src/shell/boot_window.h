@@ -6,6 +6,10 @@
 
 namespace trevani {
 
+/// The boot window's settings: those both windows share, and a page-load
+/// handler that puts the latest status back into each newly loaded page.
+fw::WindowConfig boot_window_config(const fw::AppHandle& app);
+
 /// The set-up hook: opens the boot window and starts the boot worker.
 Status on_setup(fw::AppHandle& app);
 

@@ -9,7 +9,7 @@ SILENT = {"ready_line": None}  # a gateway that never says it is ready: the boot
 
 
 def boot_page(session):
-    return session.wait_page(lambda t: t["url"].startswith("trevani://app/index.html"), 30,
+    return session.wait_page(lambda t: t["url"].startswith("trevani://app.invalid/index.html"), 30,
                              "the boot page")
 
 

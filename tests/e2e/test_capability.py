@@ -40,7 +40,7 @@ def refused(answer, text):
 
 
 def boot_page(s):
-    return s.wait_page(lambda t: t["url"].startswith("trevani://app/index.html"), 30, "the boot page")
+    return s.wait_page(lambda t: t["url"].startswith("trevani://app.invalid/index.html"), 30, "the boot page")
 
 
 def recording_opener(s):
@@ -123,10 +123,10 @@ def check_gateway_page_is_refused(s):
     assert json.loads(answer["text"]) == {
         "error": f"command plugin:app|name not allowed for the remote page {origin}"}, answer
     # Naming a window, a page or a local origin does not make a request local.
-    forged = {"label": "main", "origin": "trevani://app"}
+    forged = {"label": "main", "origin": "trevani://app.invalid"}
     answer = s.evaluate(page, raw_request_expr(
         ipc_url("plugin:window|show", json.dumps(forged)),
-        {"X-Trevani-Page": "0" * 32, "X-Trevani-Top-Origin": "trevani://app"}))
+        {"X-Trevani-Page": "0" * 32, "X-Trevani-Top-Origin": "trevani://app.invalid"}))
     assert json.loads(answer["text"]) == {
         "error": f"command plugin:window|show not allowed for the remote page {origin}"}, answer
     # Nothing but the entry point's kind of request reaches the channel.
@@ -142,7 +142,7 @@ def check_gateway_page_is_refused(s):
 
 def open_local_page_in_main(s, page):
     # The navigation guard lets the main window go to the framework's own pages.
-    s.evaluate(page, "location.href = 'trevani://app/index.html'; true")
+    s.evaluate(page, "location.href = 'trevani://app.invalid/index.html'; true")
     local = boot_page(s)
     wait_for(lambda: s.evaluate(local, "typeof window.__trevaniInvoke") == "function", 10,
              "the entry point in the main window")

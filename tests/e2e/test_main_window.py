@@ -160,7 +160,8 @@ def process_gone(pid):
 def test_mode_page_without_default_origin():
     with Session("main-mode-page") as s:
         app, window = start_to_main(s, "Trevani Mode", {"ready_delay_ms": 1500})
-        assert s.geometry(window) == (1320, 880), s.geometry(window)
+        # The inner size is the page's; the menu bar lies above it.
+        assert s.geometry(window)[0] == 1320 and s.geometry(window)[1] > 880, s.geometry(window)
         assert len(s.windows_named("^澄屿$")) == 0, "the boot window must be gone"
         token = gateway_start(s)["token"]
 
@@ -192,7 +193,7 @@ def test_boot_window_then_default_origin_on_the_gateway():
         app = s.start_app({"TREVANI_STANDIN_SCENARIO": s.scenario(scenario)})
         s.wait_log("等待网关就绪")
         boot = s.wait_window("^澄屿$")
-        boot_page = s.wait_page(lambda t: t["url"].startswith("trevani://app/index.html"), 30, "the boot page")
+        boot_page = s.wait_page(lambda t: t["url"].startswith("trevani://app.invalid/index.html"), 30, "the boot page")
         s.wait_eval(lambda t: t["id"] == boot_page["id"], "document.getElementById('status').textContent",
                     lambda v: v == "正在启动")
         s.screenshot("boot-window.png")

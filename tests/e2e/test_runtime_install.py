@@ -4,6 +4,8 @@ page; the next start finds it installed."""
 
 import os
 import subprocess
+import time
+import urllib.request
 
 from harness import Session, main, wait_for
 
@@ -21,6 +23,10 @@ OBSERVE_STATUS = """
 """
 
 
+BOOT_PAGE = "trevani://app.invalid/index.html"
+ARCHIVE_BYTES = 30_432_584  # the mirror's archive, about
+
+
 def runtime_dir(s):
     return os.path.join(s.home, ".local/share/com.calderwyn.agent/node")
 
@@ -29,7 +35,7 @@ def test_first_run_installs_then_second_run_reuses():
     with Session("runtime-install", install_runtime=False) as s:
         silent = s.scenario({"ready_line": None})
         app = s.start_app({"TREVANI_STANDIN_SCENARIO": silent})
-        page = s.wait_page(lambda t: t["url"].startswith("trevani://app/index.html"), 30, "boot page")
+        page = s.wait_page(lambda t: t["url"].startswith(BOOT_PAGE), 30, "boot page")
         s.wait_eval(lambda t: t["id"] == page["id"], OBSERVE_STATUS, lambda v: v is True, 30,
                     "the status observer")
         s.wait_log("运行环境安装完成，继续启动", 120)
@@ -70,5 +76,44 @@ def test_first_run_installs_then_second_run_reuses():
         assert second.poll() is None
 
 
+def serve_next_download(**query):
+    """Has the local mirror serve its next file differently (see mirror_server.py)."""
+    pairs = "&".join(f"{k}={v}" for k, v in query.items())
+    with urllib.request.urlopen(f"{os.environ['NODE_DIST_BASE']}/__next?{pairs}", timeout=10) as r:
+        assert r.status == 204, r.status
+
+
+def test_download_without_length_shows_installing():
+    """The first status is posted before the boot page has loaded; the page
+    must still show it, for the whole of a download whose size is unknown."""
+    with Session("runtime-no-length", install_runtime=False) as s:
+        seconds = 12
+        serve_next_download(length=0, rate=ARCHIVE_BYTES // seconds)
+        app = s.start_app({"TREVANI_STANDIN_SCENARIO": s.scenario({"ready_line": None})})
+        page = s.wait_page(lambda t: t["url"].startswith(BOOT_PAGE), 30, "boot page")
+        status = "document.getElementById('status').textContent"
+        s.wait_eval(lambda t: t["id"] == page["id"], "document.readyState === 'complete' && " + status,
+                    lambda v: isinstance(v, str), 30, "the loaded boot page")
+        s.wait_log("下载 Node ", 30)
+        seen = []
+        deadline = time.monotonic() + seconds / 2
+        while time.monotonic() < deadline:
+            seen.append(s.evaluate(page, status))
+            time.sleep(0.5)
+        lines = s.log_lines()
+        assert "Node 安装包大小 未知" in lines, lines
+        assert not any(l.startswith("已保存 Node 安装包 ") for l in lines), "the download ended early"
+        s.screenshot("no-length-downloading.png")
+        assert seen and all(text == "正在安装运行环境" for text in seen), seen
+        assert not any(l.startswith("正在安装运行环境 ") for l in lines), lines
+
+        s.wait_log("运行环境安装完成，继续启动", 120)
+        s.wait_eval(lambda t: t["id"] == page["id"], status, lambda v: v == "正在启动", 30,
+                    "正在启动 after the installation")
+        assert app.poll() is None
+
+
 if __name__ == "__main__":
-    main([test_first_run_installs_then_second_run_reuses])
+    import sys
+    ALL = [test_first_run_installs_then_second_run_reuses, test_download_without_length_shows_installing]
+    main([t for t in ALL if len(sys.argv) < 2 or t.__name__ in sys.argv[1:]])

@@ -538,7 +538,7 @@ def check_failure_in_page(recorder, expected, installs_first, timeout):
     recorder.wait(lambda st: recorder.ws is not None, 10, "the update page")
     text, spinner, href = recorder.page_text()
     assert text == last["text"] and not spinner, (text, spinner)
-    assert href == f"trevani://app/update.html?version={NEW_VERSION}", href
+    assert href == f"trevani://app.invalid/update.html?version={NEW_VERSION}", href
     return last["text"]
 
 

@@ -34,7 +34,7 @@ class UpdatePage : public ::testing::Test {
       loop.quit();
     });
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    page_->setUrl(QUrl(QStringLiteral("trevani://app/update.html") + query));
+    page_->setUrl(QUrl(QStringLiteral("trevani://app.invalid/update.html") + query));
     loop.exec();
     ASSERT_TRUE(ok) << "the update page did not load";
   }

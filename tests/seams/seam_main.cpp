@@ -5,6 +5,7 @@
 //   TREVANI_SEAM_BUILD_ERROR=<text>      the application build fails with text
 //   TREVANI_SEAM_WINDOW_ERROR=<label>    building that window fails
 //   TREVANI_SEAM_BACKGROUND_PANIC=<ms>   a background thread panics after ms
+//   TREVANI_SEAM_DIALOG_LOG=<file>       each message box shown is described there
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "base/panic.h"
 #include "framework/qt/qt_backend.h"
+#include "dialog_log.h"
 #include "shell/run.h"
 
 namespace trevani {
@@ -65,6 +67,7 @@ class SeamBackend : public fw::Backend {
 
 int main() {
   trevani::fw::qt::prepare_toolkit();
+  if (const char* path = std::getenv("TREVANI_SEAM_DIALOG_LOG")) trevani::seams::log_dialogs_to(path);
   trevani::fw::set_backend(std::make_unique<trevani::SeamBackend>(trevani::fw::qt::make_backend()));
   trevani::run();
 }

@@ -1,6 +1,7 @@
 #include "framework/qt/browser_window.h"
 
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
@@ -26,10 +27,10 @@ BrowserWindow::BrowserWindow(const WindowConfig& config, QWebEngineProfile* prof
     : label_(config.label), facade_(facade) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromStdString(config.title));
-  resize(static_cast<int>(config.inner_size.width), static_cast<int>(config.inner_size.height));
+  inner_size_ = QSize(static_cast<int>(config.inner_size.width), static_cast<int>(config.inner_size.height));
   if (config.min_inner_size)
-    setMinimumSize(static_cast<int>(config.min_inner_size->width),
-                   static_cast<int>(config.min_inner_size->height));
+    min_inner_size_ = QSize(static_cast<int>(config.min_inner_size->width),
+                            static_cast<int>(config.min_inner_size->height));
 
   view_ = new QWebEngineView(this);
   page_ = new WebPage(profile, config.on_navigation, view_);
@@ -52,7 +53,29 @@ BrowserWindow::BrowserWindow(const WindowConfig& config, QWebEngineProfile* prof
     page_->scripts().insert(script);
   }
   connect_view(config);
+  fit_view_to(inner_size_);
   page_->setUrl(embedded_page_url(config.page_path));
+}
+
+// The inner size is the page's, as on the platform the sizes were chosen
+// for, where the menu bar lies outside it.
+void BrowserWindow::fit_view_to(QSize area) {
+  if (!min_inner_size_.isEmpty())
+    setMinimumSize(min_inner_size_.width(),
+                   min_inner_size_.height() + menu_bar_height(min_inner_size_.width()));
+  if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  resize(area.width(), area.height() + menu_bar_height(area.width()));
+}
+
+QSize BrowserWindow::view_area() const { return isVisible() ? view_->size() : inner_size_; }
+
+// As the main window's layout measures the bar; a bar hidden on purpose
+// (one the desktop shows elsewhere) takes no room.
+int BrowserWindow::menu_bar_height(int width) const {
+  QWidget* bar = menuWidget();
+  if (!bar || (bar->isHidden() && bar->testAttribute(Qt::WA_WState_ExplicitShowHide))) return 0;
+  int height = bar->heightForWidth(width);
+  return height < 0 ? bar->sizeHint().height() : height;
 }
 
 void BrowserWindow::connect_view(const WindowConfig& config) {

@@ -26,6 +26,12 @@ class BrowserWindow : public QMainWindow {
   void add_listener(WindowEventHandler handler) { listeners_.push_back(std::move(handler)); }
   void emit_event(WindowEventKind kind);
 
+  /// Sizes the window so that the web view, below the menu bar, gets this
+  /// area, and so that the view's minimum area holds. After the bar changes.
+  void fit_view_to(QSize area);
+  /// The web view's area: the one asked for until the window is shown.
+  QSize view_area() const;
+
   bool devtools_open() const;
   void open_devtools();
   void close_devtools();
@@ -38,8 +44,12 @@ class BrowserWindow : public QMainWindow {
 
  private:
   void connect_view(const WindowConfig& config);
+  int menu_bar_height(int width) const;
+
   std::string label_;
   Window* facade_;
+  QSize inner_size_;
+  QSize min_inner_size_;
   QWebEngineView* view_;
   WebPage* page_;
   QPointer<QWebEngineView> devtools_;

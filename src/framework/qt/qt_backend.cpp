@@ -112,7 +112,10 @@ class QtBackend : public Backend {
       widgets_.erase(widget);
       return_freed_memory_soon();
     });
-    if (menu_) install_menu(*widget, *menu_, menu_handler_);
+    if (menu_) {
+      install_menu(*widget, *menu_, menu_handler_);
+      widget->fit_view_to(widget->view_area());
+    }
     widget->show();
     return WindowPtr(window);
   }
@@ -123,7 +126,11 @@ class QtBackend : public Backend {
       menu_handler_ = [handler](const std::string& id) {
         run_or_exit_on_panic([&] { handler(MenuEvent{id}); });
       };
-      for (auto* widget : widgets_) install_menu(*widget, *menu_, menu_handler_);
+      for (auto* widget : widgets_) {
+        QSize area = widget->view_area();
+        install_menu(*widget, *menu_, menu_handler_);
+        widget->fit_view_to(area);
+      }
       return {};
     });
   }
@@ -178,8 +185,13 @@ class QtBackend : public Backend {
 
   DialogAnswer show_message_here(const MessageDialog& dialog) {
     DialogScope scope(*this);
-    QMessageBox box(icon_of(dialog.level), QString::fromStdString(dialog.title),
-                    QString::fromStdString(dialog.text), QMessageBox::NoButton, owner_of(dialog.owner));
+    QMessageBox box(icon_of(dialog.level), QString::fromStdString(dialog.title), QString(),
+                    QMessageBox::NoButton, owner_of(dialog.owner));
+    // Texts come from gateways, release notes and command lines: shown as
+    // typed, never read as markup or links. The format goes first, so the
+    // label never holds the text as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString::fromStdString(dialog.text));
     QAbstractButton* ok = nullptr;
     if (dialog.ok_label) {
       ok = box.addButton(QString::fromStdString(*dialog.ok_label), QMessageBox::AcceptRole);

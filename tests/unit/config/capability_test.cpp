@@ -115,7 +115,7 @@ fw::CommandRequest request(std::string key, std::string window = "main", bool lo
   r.key = std::move(key);
   r.window_label = std::move(window);
   r.local = local;
-  r.origin = local ? "trevani://app" : "http://127.0.0.1:8787";
+  r.origin = local ? "trevani://app.invalid" : "http://127.0.0.1:8787";
   r.args = std::move(args);
   return r;
 }
@@ -252,7 +252,7 @@ TEST(MainWindowAuthority, OpenerOpensOnlyTheFourKindsOfAddress) {
       {"https://example.com/docs", true},  {"http://example.com/", true},
       {"mailto:help@example.com", true},   {"tel:+861234", true},
       {"file:///etc/passwd", false},       {"javascript:alert(1)", false},
-      {"trevani://app/index.html", false}, {"ftp://example.com/", false},
+      {"trevani://app.invalid/index.html", false}, {"ftp://example.com/", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(bool(fw::url_in_scope(scope, c.address)), c.allowed) << c.address;

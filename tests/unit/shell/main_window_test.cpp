@@ -78,7 +78,7 @@ TEST_F(MainWindow, WithoutDefaultOriginOpensOnTheModePage) {
                 "\"; try { localStorage.removeItem('access'); } catch (e) {}");
   EXPECT_TRUE(window->calls_starting("zoom").empty()) << "a zoom of 1.0 is not sent";
   // The first finished load of the boot page plants the cookie and moves on.
-  window->load("trevani://app/index.html", fw::PageLoadEvent::finished);
+  window->load("trevani://app.invalid/index.html", fw::PageLoadEvent::finished);
   EXPECT_EQ(window->calls(),
             (std::vector<std::string>{"cookie trevani_token=" + token +
                                           "; domain=127.0.0.1; path=/; httponly; samesite=lax",
@@ -113,7 +113,7 @@ TEST_F(MainWindow, DefaultOriginIsCarriedOntoTheGateway) {
   EXPECT_FALSE(core()->mode_select);
   EXPECT_EQ(core()->upstream.get(), "https://chat.example:8443");
   auto window = main_window();
-  window->load("trevani://app/index.html", fw::PageLoadEvent::finished);
+  window->load("trevani://app.invalid/index.html", fw::PageLoadEvent::finished);
   EXPECT_EQ(window->calls_starting("navigate"),
             (std::vector<std::string>{"navigate " + gateway.url("/c?x=1#f")}));
 }

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "framework/pages_origin.h"
 #include "support/http_server.h"
 #include "support/shell_fixture.h"
 #include "support/wait.h"
@@ -26,7 +27,7 @@ TEST_F(NavigationGuard, AllowsOrRefusesByScheme) {
   } cases[] = {
       {"http://127.0.0.1:8787/local/mode", true}, {"https://elsewhere.example/", true},
       {"about:blank", true}, {"data:text/html,hi", true},
-      {"blob:http://127.0.0.1:8787/1b4f", true}, {"trevani://app/index.html", true},
+      {"blob:http://127.0.0.1:8787/1b4f", true}, {"trevani://app.invalid/index.html", true},
       {"file:///etc/passwd", false}, {"mailto:a@b.c", false}, {"custom:thing", false},
       {"http://select.trevani.invalid/start?app=a", true},  // not a selection link: http
       {"https://select.trevani.invalid/start/", true},      // nor with the slash
@@ -54,6 +55,19 @@ TEST_F(NavigationGuard, TrustsUpstreamAndOriginHostsOnly) {
     core->origins.set(Json::parse(shape));
     EXPECT_FALSE(is_trusted_host(*core, *net::Url::parse("https://site/a"))) << shape;
   }
+}
+
+// "app" is a common service name: an origin on it must not take in our pages.
+TEST_F(NavigationGuard, OurPagesAreNoGatewayOriginsHost) {
+  auto core = start("http://127.0.0.1:8787");
+  core->upstream.set("http://app:8080");
+  core->origins.set(Json::parse(R"([{"origin":"https://app"}])"));
+  for (const char* path : {"/index.html", "/update.html?version=2.1.0"}) {
+    std::string page = std::string(fw::embedded_pages_origin) + path;
+    EXPECT_FALSE(is_trusted_host(*core, *net::Url::parse(page))) << page;
+    EXPECT_TRUE(guard(page)) << page;
+  }
+  EXPECT_TRUE(is_trusted_host(*core, *net::Url::parse("http://app:8080/chat")));
 }
 
 TEST_F(NavigationGuard, ReissuesTrustedNavigationsThroughTheGateway) {

@@ -18,10 +18,10 @@ TEST_F(PageHandlers, FirstFinishedAppPageMovesToTheStartAddressOnce) {
   auto window = open_main();
   PageLoadState state;
   state.start_address = "http://127.0.0.1:8787/local/mode";
-  load(*window, state, "trevani://app/index.html", fw::PageLoadEvent::started);
+  load(*window, state, "trevani://app.invalid/index.html", fw::PageLoadEvent::started);
   EXPECT_TRUE(window->calls().empty());
-  load(*window, state, "trevani://app/index.html");
-  load(*window, state, "trevani://app/index.html");
+  load(*window, state, "trevani://app.invalid/index.html");
+  load(*window, state, "trevani://app.invalid/index.html");
   EXPECT_EQ(window->calls(),
             (std::vector<std::string>{
                 "cookie trevani_token=" + test_token + "; domain=127.0.0.1; path=/; httponly; samesite=lax",
@@ -44,7 +44,7 @@ TEST_F(PageHandlers, UpdatePageNeverStartsTheMove) {
   auto window = open_main();
   PageLoadState state;
   state.start_address = "http://127.0.0.1:8787/local/mode";
-  load(*window, state, "trevani://app/update.html?version=2.1.0");
+  load(*window, state, "trevani://app.invalid/update.html?version=2.1.0");
   EXPECT_TRUE(window->calls().empty());
   EXPECT_FALSE(state.opened);
 }
@@ -76,9 +76,11 @@ TEST(IsAppPage, KnowsOurOwnPages) {
     const char* url;
     bool ours;
   } cases[] = {
-      {"trevani://app/index.html", true}, {"trevani://app/update.html", false},
+      {"trevani://app.invalid/index.html", true}, {"trevani://app.invalid/update.html", false},
       {"http://example.test:1420/x", true}, {"http://127.0.0.1:1420/update.html", false},
-      {"http://app/x", true}, {"http://127.0.0.1:8787/", false}, {"http://localhost/", false},
+      {"http://app.invalid/x", true}, {"http://127.0.0.1:8787/", false}, {"http://localhost/", false},
+      // A gateway origin on a host named like a service ("app") is not ours.
+      {"http://app/x", false}, {"http://app:8080/index.html", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_app_page(*net::Url::parse(c.url)), c.ours) << c.url;
 }

@@ -145,7 +145,7 @@ TEST_F(UpdateFlowTest, AFailedUpdateIsShownInThePageAndADialog) {
 
   auto calls = main_calls();
   ASSERT_GE(calls.size(), 4u);
-  EXPECT_EQ(calls.front(), "navigate trevani://app/update.html?version=2.1.0");
+  EXPECT_EQ(calls.front(), "navigate trevani://app.invalid/update.html?version=2.1.0");
   std::uint64_t size = package_.size(), downloaded = 0;
   std::size_t i = 1;
   for (; downloaded < size; ++i) {

@@ -14,17 +14,17 @@ TEST(UpdatePageUrl, CarriesTheVersionFormEncoded) {
     const char* version;
     const char* href;
   } cases[] = {
-      {"2.1.0", "trevani://app/update.html?version=2.1.0"},
-      {"1.0 beta+1", "trevani://app/update.html?version=1.0+beta%2B1"},
-      {"版本/2&3=4", "trevani://app/update.html?version=%E7%89%88%E6%9C%AC%2F2%263%3D4"},
-      {"", "trevani://app/update.html?version="},
+      {"2.1.0", "trevani://app.invalid/update.html?version=2.1.0"},
+      {"1.0 beta+1", "trevani://app.invalid/update.html?version=1.0+beta%2B1"},
+      {"版本/2&3=4", "trevani://app.invalid/update.html?version=%E7%89%88%E6%9C%AC%2F2%263%3D4"},
+      {"", "trevani://app.invalid/update.html?version="},
   };
   for (const auto& c : cases) {
     auto url = update_page_url(c.version);
     ASSERT_TRUE(url.ok()) << url.error();
     EXPECT_EQ(url->href(), c.href);
     EXPECT_EQ(url->scheme(), "trevani");
-    EXPECT_EQ(url->host(), "app");
+    EXPECT_EQ(url->host(), "app.invalid");
     EXPECT_EQ(url->path(), "/update.html");
     EXPECT_FALSE(url->fragment());
   }

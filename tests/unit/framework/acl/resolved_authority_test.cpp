@@ -38,7 +38,7 @@ ResolvedAuthority authority() {
 }
 
 CommandRequest request(std::string key, std::string window, bool local,
-                       std::string origin = "trevani://app") {
+                       std::string origin = "trevani://app.invalid") {
   CommandRequest r;
   r.key = std::move(key);
   r.window_label = std::move(window);
@@ -70,7 +70,7 @@ TEST(ResolvedAuthority, DecidesByKeyContextAndWindow) {
       {request("plugin:win|title", "main", false, "https://a.example.org"),
        "command plugin:win|title not allowed for the remote page https://a.example.org"},
       {request("plugin:win|title", "main", true),
-       "command plugin:win|title not allowed for the local page trevani://app"},
+       "command plugin:win|title not allowed for the local page trevani://app.invalid"},
       {request("plugin:win|close", "anything", true), nullptr},
       {request("plugin:win|close", "locked", true),
        "command plugin:win|close denied in window \"locked\""},

@@ -34,7 +34,7 @@ TEST(UrlScope, PassesTheSerialisedAddressWhenAPatternMatches) {
 
 TEST(UrlScope, RefusesAddressesNoPatternMatches) {
   for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/",
-                              "data:text/html,x", "trevani://app/index.html", "about:blank"}) {
+                              "data:text/html,x", "trevani://app.invalid/index.html", "about:blank"}) {
     auto url = url_in_scope(web_scope(), address);
     ASSERT_FALSE(url) << address;
     EXPECT_EQ(url.error().rfind("address not allowed by scope: ", 0), 0u) << url.error();

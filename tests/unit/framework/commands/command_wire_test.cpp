@@ -53,7 +53,7 @@ TEST(CommandWire, AnswersAreOkOrError) {
 
 TEST(CommandWire, EntryPointOnlyForTheEmbeddedPagesOrigin) {
   std::string script = invoke_entry_script();
-  EXPECT_NE(script.find(R"(if (window.location.origin !== "trevani://app") return;)"),
+  EXPECT_NE(script.find(R"(if (window.location.origin !== "trevani://app.invalid") return;)"),
             std::string::npos);
   EXPECT_NE(script.find(R"("trevani-ipc://ipc/")"), std::string::npos);
   EXPECT_EQ(script.find('@'), std::string::npos);  // every placeholder filled

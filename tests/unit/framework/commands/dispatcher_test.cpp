@@ -49,7 +49,7 @@ class Dispatcher : public ::testing::Test {
     request.key = std::move(key);
     request.window_label = std::move(window);
     request.local = local;
-    request.origin = local ? "trevani://app" : "http://127.0.0.1:8787";
+    request.origin = local ? "trevani://app.invalid" : "http://127.0.0.1:8787";
     request.args = std::move(args);
     return dispatcher_->run(request);
   }
@@ -160,7 +160,7 @@ TEST_F(Dispatcher, MalformedArgumentsAndForgedIdentitiesAreRefused) {
   }
   EXPECT_TRUE(fake_->window("main")->calls().empty());
   // Naming the caller's own window and origin is no forgery.
-  EXPECT_TRUE(call("plugin:window|show", {{"label", "main"}, {"origin", "trevani://app"}}));
+  EXPECT_TRUE(call("plugin:window|show", {{"label", "main"}, {"origin", "trevani://app.invalid"}}));
 }
 
 TEST_F(Dispatcher, WindowCommandsActOnTheCallingWindow) {
@@ -264,7 +264,7 @@ TEST_F(Dispatcher, EventsReachListenersOfLocalPages) {
   auto scripts = fake_->window("main")->calls_starting("eval ");
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_EQ(scripts[0],
-            "eval if (window.location.origin === \"trevani://app\") window.dispatchEvent(new "
+            "eval if (window.location.origin === \"trevani://app.invalid\") window.dispatchEvent(new "
             "CustomEvent(\"trevani-event\", {detail: {\"event\":\"chat:refresh\",\"id\":" +
                 std::to_string(id->get<int>()) + ",\"payload\":{\"n\":1}}}));");
   EXPECT_TRUE(fake_->window("setup")->calls().empty());
@@ -396,7 +396,7 @@ TEST_F(Dispatcher, RefusedCallersAreRefusedBeforeTheirArgumentsAreRead) {
     caller.key = c.key;
     caller.window_label = c.window;
     caller.local = c.local;
-    caller.origin = c.local ? "trevani://app" : "http://127.0.0.1:8787";
+    caller.origin = c.local ? "trevani://app.invalid" : "http://127.0.0.1:8787";
     auto pending = std::make_shared<PendingAnswer>();
     dispatcher_->dispatch_encoded(caller, c.args, PendingAnswer::into(pending));
     auto answer = pending->wait(std::chrono::seconds(20));
@@ -409,7 +409,7 @@ TEST_F(Dispatcher, RefusedCallersAreRefusedBeforeTheirArgumentsAreRead) {
   caller.key = "plugin:app|name";
   caller.window_label = "main";
   caller.local = true;
-  caller.origin = "trevani://app";
+  caller.origin = "trevani://app.invalid";
   auto pending = std::make_shared<PendingAnswer>();
   dispatcher_->dispatch_encoded(caller, "%7B%7D", PendingAnswer::into(pending));
   auto answer = pending->wait(std::chrono::seconds(20));
@@ -464,7 +464,7 @@ class PageUpdateCheck : public ::testing::Test {
     request.key = "plugin:updater|check";
     request.window_label = "main";
     request.local = true;
-    request.origin = "trevani://app";
+    request.origin = "trevani://app.invalid";
     request.args = std::move(args);
     auto pending = std::make_shared<PendingAnswer>();
     dispatcher_->dispatch(std::move(request), PendingAnswer::into(pending));
@@ -514,7 +514,7 @@ TEST_F(Dispatcher, DispatchAnswersOnceFromTheBlockingPool) {
   request.key = "plugin:app|name";
   request.window_label = "main";
   request.local = true;
-  request.origin = "trevani://app";
+  request.origin = "trevani://app.invalid";
   request.args = Json::object();
   dispatcher_->dispatch(request, reply);
   request.window_label = "setup";
