@@ -1,6 +1,7 @@
 #include "framework/qt/qt_backend.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QImage>
@@ -12,6 +13,8 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "base/panic.h"
@@ -27,6 +30,40 @@
 
 namespace trevani::fw::qt {
 namespace {
+
+std::atomic<bool> toolkit_started{false};
+
+// While the Qt application object is made: Qt's fatal error there (no
+// display, no platform plug-in) goes to failed, with the warnings before it,
+// instead of aborting the process.
+class ToolkitStartWatch {
+ public:
+  explicit ToolkitStartWatch(const std::function<void(const std::string&)>& failed) {
+    failed_ = &failed;
+    messages_.clear();
+    previous_ = qInstallMessageHandler(on_message);
+  }
+  ~ToolkitStartWatch() {
+    qInstallMessageHandler(previous_);
+    failed_ = nullptr;
+  }
+
+ private:
+  static void on_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+      if (type != QtDebugMsg && type != QtInfoMsg) messages_ += text.toStdString() + "\n";
+      if (previous_) previous_(type, context, text);
+      else std::fprintf(stderr, "%s\n", qPrintable(text));
+      return;
+    }
+    (*failed_)(messages_ + text.toStdString());
+    std::_Exit(panic_exit_code);  // failed must not return; never abort here
+  }
+
+  static inline const std::function<void(const std::string&)>* failed_ = nullptr;
+  static inline QtMessageHandler previous_ = nullptr;
+  static inline std::string messages_;
+};
 
 QMessageBox::Icon icon_of(MessageLevel level) {
   switch (level) {
@@ -46,9 +83,13 @@ class QtBackend : public Backend {
     return {};
   }
 
-  int run_loop(std::function<void()> on_started) override {
-    // Closing every window is the user's way out: the last one gone ends the loop.
-    watch_termination_signals([] { QApplication::closeAllWindows(); });
+  int run_loop(std::function<void()> on_started, std::function<void()> on_termination) override {
+    watch_termination_signals([this, on_termination] {
+      // A signal asks for the exit whatever is open: no dialog holds it back.
+      ending_ = true;
+      close_open_dialogs();
+      run_or_exit_on_panic(on_termination);
+    });
     QTimer::singleShot(0, qApp, [on_started] { run_or_exit_on_panic(on_started); });
     int code = qApp->exec();
     loop_ended_ = true;
@@ -58,7 +99,7 @@ class QtBackend : public Backend {
   void exit(int code) override {
     run_on_gui([this, code] {
       // Quitting inside a dialog's own loop would close it unanswered.
-      if (dialogs_open_ > 0) pending_exit_ = code;
+      if (dialogs_open_ > 0 && !ending_) pending_exit_ = code;
       else qApp->exit(code);
     });
   }
@@ -67,12 +108,20 @@ class QtBackend : public Backend {
     while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
 
+  // Without a toolkit, or once a signal ends the application, a dialog is
+  // closed unanswered at once.
   DialogAnswer show_message(const MessageDialog& dialog) override {
-    return run_on_gui_blocking([&] { return show_message_here(dialog); });
+    if (!toolkit_started) return {"", false};
+    return run_on_gui_blocking([&]() -> DialogAnswer {
+      if (ending_) return {"", false};
+      return show_message_here(dialog);
+    });
   }
 
   FolderChoice pick_folder(const FolderDialog& dialog) override {
+    if (!toolkit_started) return std::nullopt;
     return run_on_gui_blocking([&]() -> FolderChoice {
+      if (ending_) return std::nullopt;
       DialogScope scope(*this);
       QString dir = QFileDialog::getExistingDirectory(owner_of(dialog.owner),
                                                       QString::fromStdString(dialog.title));
@@ -162,6 +211,14 @@ class QtBackend : public Backend {
     QtBackend& backend;
   };
 
+  // Each dialog's own loop ends as unanswered.
+  static void close_open_dialogs() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+        dialog->reject();
+    }
+  }
+
   // A closed window leaves megabytes of freed heap (software-rendering
   // buffers) that glibc keeps unless asked; give it back once things settle.
   void return_freed_memory_soon() {
@@ -196,6 +253,7 @@ class QtBackend : public Backend {
   }
 
   std::atomic<bool> loop_ended_{false};
+  bool ending_ = false;  // a termination signal came; on the event-loop thread only
   int dialogs_open_ = 0;
   std::optional<int> pending_exit_;
   QWebEngineProfile* profile_ = nullptr;
@@ -208,14 +266,19 @@ class QtBackend : public Backend {
 
 }  // namespace
 
-void prepare_toolkit() {
+void prepare_toolkit(const std::function<void(const std::string&)>& failed) {
   PageSchemeHandler::register_scheme();
   CommandChannel::register_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   static int argc = 1;
   static char name[] = "trevani";
   static char* argv[] = {name, nullptr};
-  auto* app = new QApplication(argc, argv);
+  QApplication* app = nullptr;
+  {
+    ToolkitStartWatch watch(failed);
+    app = new QApplication(argc, argv);
+  }
+  toolkit_started = true;
   app->setQuitOnLastWindowClosed(false);
   app->setApplicationName(QStringLiteral("trevani"));
   app->setDesktopFileName(QStringLiteral("com.calderwyn.agent"));
