@@ -13,8 +13,6 @@
 #include <malloc.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 
 #include "base/panic.h"
@@ -26,44 +24,13 @@
 #include "framework/qt/qt_window.h"
 #include "framework/qt/single_instance.h"
 #include "framework/qt/termination.h"
+#include "framework/qt/toolkit_start_watch.h"
 #include "platform/paths.h"
 
 namespace trevani::fw::qt {
 namespace {
 
 std::atomic<bool> toolkit_started{false};
-
-// While the Qt application object is made: Qt's fatal error there (no
-// display, no platform plug-in) goes to failed, with the warnings before it,
-// instead of aborting the process.
-class ToolkitStartWatch {
- public:
-  explicit ToolkitStartWatch(const std::function<void(const std::string&)>& failed) {
-    failed_ = &failed;
-    messages_.clear();
-    previous_ = qInstallMessageHandler(on_message);
-  }
-  ~ToolkitStartWatch() {
-    qInstallMessageHandler(previous_);
-    failed_ = nullptr;
-  }
-
- private:
-  static void on_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type != QtFatalMsg) {
-      if (type != QtDebugMsg && type != QtInfoMsg) messages_ += text.toStdString() + "\n";
-      if (previous_) previous_(type, context, text);
-      else std::fprintf(stderr, "%s\n", qPrintable(text));
-      return;
-    }
-    (*failed_)(messages_ + text.toStdString());
-    std::_Exit(panic_exit_code);  // failed must not return; never abort here
-  }
-
-  static inline const std::function<void(const std::string&)>* failed_ = nullptr;
-  static inline QtMessageHandler previous_ = nullptr;
-  static inline std::string messages_;
-};
 
 QMessageBox::Icon icon_of(MessageLevel level) {
   switch (level) {
