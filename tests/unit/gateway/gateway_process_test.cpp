@@ -225,9 +225,9 @@ TEST_F(GatewayStart, TheExitStepEndsAGatewayThatIsNotReadyYet) {
   std::optional<Result<GatewayReady>> ready;
   std::thread waiting([&] { ready = start("exec sleep 30", 20s); });
   auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (log().find("等待网关就绪") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+  pid_t pid = -1;
+  while ((pid = first_pid(root_ / "pids")) <= 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(10ms);
-  pid_t pid = first_pid(root_ / "pids");
   ASSERT_GT(pid, 0);
   spawned_.end();
   EXPECT_EQ(::kill(pid, 0), -1) << "ended and reaped by the exit step";
