@@ -1,11 +1,10 @@
-// The process entry: the toolkit first (dialogs need it before anything is
-// built), then the start-up sequence.
+// The process entry: the backend, then the start-up sequence, which starts
+// the toolkit after its start lines (dialogs need it before anything is built).
 
 #include "framework/qt/qt_backend.h"
 #include "shell/run.h"
 
 int main() {
-  trevani::fw::qt::prepare_toolkit();
   trevani::fw::set_backend(trevani::fw::qt::make_backend());
-  trevani::run();
+  trevani::run(trevani::fw::qt::prepare_toolkit);
 }

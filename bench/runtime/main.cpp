@@ -96,7 +96,8 @@ void bench_install(int argc, char** argv) {
 
 double gateway_ours(const GatewayLaunch& launch) {
   auto start = Clock::now();
-  auto ready = start_gateway(launch, std::chrono::seconds(30));
+  SpawnedGateway spawned;
+  auto ready = start_gateway(launch, std::chrono::seconds(30), spawned);
   double took = ms_since(start);
   if (!ready) die("gateway start failed: " + ready.error());
   (void)ready->child.terminate();

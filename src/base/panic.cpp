@@ -69,6 +69,12 @@ void panic(std::string message, std::source_location where) {
   raise(info_at(where, std::move(message)));
 }
 
+void panic_and_exit(std::string message, std::source_location where) {
+  if (auto hook = current_hook()) hook(info_at(where, std::move(message)));
+  std::fflush(nullptr);
+  std::_Exit(panic_exit_code);
+}
+
 void panic_without_message(std::source_location where) {
   raise(info_at(where, std::nullopt));
 }

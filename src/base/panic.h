@@ -41,6 +41,11 @@ void default_panic_hook(const PanicInfo& info);
 [[noreturn]] void panic_without_message(
     std::source_location where = std::source_location::current());
 
+/// For a callback that may not unwind (a library's fatal-error hook): runs the
+/// hook as panic() does, then ends the process with exit code 101.
+[[noreturn]] void panic_and_exit(std::string message,
+                                 std::source_location where = std::source_location::current());
+
 /// Exit code of a panic that leaves the main thread.
 inline constexpr int panic_exit_code = 101;
 

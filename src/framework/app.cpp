@@ -30,10 +30,21 @@ void send_run_event(AppState& state, const RunEvent& event) {
   }
 }
 
-void request_exit(const std::shared_ptr<AppState>& state, int code, bool automatic) {
+// Who asks: an explicit exit() sets its code; the last window gone and a
+// termination signal keep a code already asked for.
+enum class ExitAsker { explicit_call, last_window, signal };
+
+bool exit_asked(AppState& state) {
+  std::lock_guard guard(state.exit_lock);
+  return state.exit_code.has_value();
+}
+
+void request_exit(const std::shared_ptr<AppState>& state, int code, ExitAsker asker) {
+  bool automatic = asker != ExitAsker::explicit_call;
   {
     std::lock_guard guard(state->exit_lock);
-    if (automatic && state->exit_code) return;
+    // A signal always goes on to the loop: an earlier request may be held by a dialog.
+    if (asker == ExitAsker::last_window && state->exit_code) return;
     if (!automatic || !state->exit_code_explicit) state->exit_code = code;
     if (!automatic) state->exit_code_explicit = true;
   }
@@ -61,7 +72,7 @@ void watch_window(const std::shared_ptr<AppState>& state, const WindowPtr& windo
       last = state->windows.empty();
     }
     send_run_event(*state, RunEvent{RunEventKind::window_event, event, std::nullopt});
-    if (last) request_exit(state, 0, true);
+    if (last) request_exit(state, 0, ExitAsker::last_window);
   });
 }
 
@@ -79,7 +90,11 @@ std::shared_ptr<void> AppHandle::state_any(std::type_index type) const {
 }
 
 Status AppHandle::run_on_main_thread(std::function<void()> task) const {
-  return backend().post([task = std::move(task)] { run_or_exit_on_panic(task); });
+  // Once the exit is asked for, tasks still queued are dropped unrun: the
+  // application is ending, nothing more may start.
+  return backend().post([state = state_, task = std::move(task)] {
+    if (!exit_asked(*state)) run_or_exit_on_panic(task);
+  });
 }
 
 WindowPtr AppHandle::get_window(std::string_view label) const {
@@ -120,7 +135,7 @@ Status AppHandle::set_app_menu(const MenuBar& menu, MenuEventHandler handler) co
   });
 }
 
-void AppHandle::exit(int code) const { request_exit(state_, code, false); }
+void AppHandle::exit(int code) const { request_exit(state_, code, ExitAsker::explicit_call); }
 
 void AppHandle::restart() const {
   const auto& program = installed_executable();
@@ -128,7 +143,7 @@ void AppHandle::restart() const {
     std::lock_guard guard(state_->restart_lock);
     state_->restart_program = program ? *program : std::string("/proc/self/exe");
   }
-  request_exit(state_, 0, false);
+  request_exit(state_, 0, ExitAsker::explicit_call);
   // The event loop ends, runs the exit step and replaces this process.
   while (true) std::this_thread::sleep_for(std::chrono::hours(1));
 }
@@ -188,13 +203,15 @@ Result<App> Builder::build(AppContext context) {
 void App::run(RunEventHandler handler) {
   state_->run_handler = std::move(handler);
   auto state = state_;
-  int loop_code = backend().run_loop([state] {
+  auto on_started = [state] {
     AppHandle app(state);
     if (state->setup) {
       if (auto status = state->setup(app); !status) panic("Failed to setup app: " + status.error());
     }
     send_run_event(*state, RunEvent{RunEventKind::ready, std::nullopt, std::nullopt});
-  });
+  };
+  auto on_termination = [state] { request_exit(state, 0, ExitAsker::signal); };
+  int loop_code = backend().run_loop(on_started, on_termination);
   int code = loop_code;
   {
     std::lock_guard guard(state->exit_lock);

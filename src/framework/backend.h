@@ -24,8 +24,10 @@ class Backend {
   virtual bool on_main_thread() const = 0;
   /// Posts a task to the event-loop thread; fails once the loop has ended.
   virtual Status post(std::function<void()> task) = 0;
-  /// Runs the loop until exit() and returns the exit code asked for.
-  virtual int run_loop(std::function<void()> on_started) = 0;
+  /// Runs the loop until exit() and returns the exit code asked for. A
+  /// termination signal (SIGTERM, SIGHUP, SIGINT) closes the open dialogs
+  /// unanswered and calls on_termination on the loop's thread.
+  virtual int run_loop(std::function<void()> on_started, std::function<void()> on_termination) = 0;
   virtual void exit(int code) = 0;
   /// Keeps serving dialogs and posted tasks on the main thread until done() says so.
   virtual void serve_until(const std::function<bool()>& done) = 0;

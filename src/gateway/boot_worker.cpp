@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "gateway/boot_log.h"
+#include "gateway/spawned_gateway.h"
 #include "shell/boot_window.h"
 #include "shell/error_reporting.h"
 #include "shell/main_window.h"
@@ -33,6 +34,8 @@ void fail_boot_task(const fw::AppHandle& app, const std::string& message) {
 void open_main_window_task(const fw::AppHandle& app, GatewayReady ready,
                            OpenResultChannel::Sender sender) {
   Status opened = open_main_window(app, std::move(ready));
+  // Core holds the gateway now, whatever the result; it ends from there.
+  spawned_gateway(app)->let_go();
   (void)sender.send(std::move(opened));
 }
 

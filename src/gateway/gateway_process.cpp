@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "gateway/boot_log.h"
 #include "gateway/node_runtime.h"
+#include "gateway/spawned_gateway.h"
 #include "gateway/token.h"
 
 namespace trevani {
@@ -19,6 +20,7 @@ constexpr std::string_view exited_text = "网关进程已退出";
 // After the standard output has ended, how long the standard-error reader
 // may take to catch up with what the gateway wrote before it exited.
 constexpr std::chrono::milliseconds stderr_catch_up{1000};
+constexpr std::string_view ending_text = "the application is exiting";
 
 std::string with_error_lines(std::string message, const ErrorLines& errors) {
   std::string lines = errors.joined();
@@ -76,16 +78,14 @@ Result<std::string> wait_for_ready_line(LineReceiver& lines,
   }
 }
 
-Result<GatewayReady> start_gateway(const GatewayLaunch& launch,
-                                   std::chrono::steady_clock::duration ready_limit) {
-  write_boot_log(format_text("启动网关 {} {}", {launch.node_exe.string(), launch.script.string()}));
-  auto child = platform::spawn_with_pipes(gateway_command(launch));
-  if (!child) return fail("启动网关失败：" + child.error());
-  write_boot_log("网关进程 " + std::to_string(child->pid()));
+namespace {
 
-  platform::Fd out = child->take_stdout();
+// From the spawned child to its ready line.
+Result<GatewayReady> follow_gateway(platform::ChildProcess child, const GatewayLaunch& launch,
+                                    std::chrono::steady_clock::duration ready_limit) {
+  platform::Fd out = child.take_stdout();
   if (!out.valid()) return fail("网关没有 stdout");
-  platform::Fd err = child->take_stderr();
+  platform::Fd err = child.take_stderr();
   if (!err.valid()) return fail("网关没有 stderr");
 
   auto errors = std::make_shared<ErrorLines>();
@@ -100,8 +100,25 @@ Result<GatewayReady> start_gateway(const GatewayLaunch& launch,
     if (base_url.error() == exited_text) errors->wait_ended(stderr_catch_up);
     return fail(with_error_lines(base_url.error(), *errors));
   }
-  return GatewayReady{std::move(*child), std::move(channel.receiver), launch.token,
+  return GatewayReady{std::move(child), std::move(channel.receiver), launch.token,
                       std::move(*base_url)};
+}
+
+}  // namespace
+
+Result<GatewayReady> start_gateway(const GatewayLaunch& launch,
+                                   std::chrono::steady_clock::duration ready_limit,
+                                   SpawnedGateway& spawned) {
+  write_boot_log(format_text("启动网关 {} {}", {launch.node_exe.string(), launch.script.string()}));
+  if (!spawned.begin_spawn()) return fail("启动网关失败：" + std::string(ending_text));
+  auto child = platform::spawn_with_pipes(gateway_command(launch));
+  spawned.spawned(child ? std::optional(child->pid()) : std::nullopt);
+  if (!child) return fail("启动网关失败：" + child.error());
+  write_boot_log("网关进程 " + std::to_string(child->pid()));
+  auto ready = follow_gateway(std::move(*child), launch, ready_limit);
+  // A start that failed leaves its gateway running.
+  if (!ready) spawned.let_go();
+  return ready;
 }
 
 Result<GatewayReady> boot_gateway(const fw::AppHandle& app) {
@@ -123,7 +140,7 @@ Result<GatewayReady> boot_gateway(const fw::AppHandle& app) {
 
   GatewayLaunch launch{strip_verbatim_prefix(exe->string()), strip_verbatim_prefix(script.string()),
                        std::move(*token)};
-  return start_gateway(launch, gateway_ready_limit);
+  return start_gateway(launch, gateway_ready_limit, *spawned_gateway(app));
 }
 
 }  // namespace trevani

@@ -10,6 +10,7 @@
 #include "base/result.h"
 #include "framework/app.h"
 #include "gateway/gateway_output.h"
+#include "gateway/spawned_gateway.h"
 #include "platform/process.h"
 
 namespace trevani {
@@ -46,9 +47,11 @@ struct GatewayLaunch {
 /// exists), with TREVANI_PACKAGED (unless set) and TREVANI_GATEWAY_TOKEN.
 platform::Command gateway_command(const GatewayLaunch& launch);
 
-/// Starts the gateway and waits at most ready_limit for its ready line.
+/// Starts the gateway and waits at most ready_limit for its ready line. From
+/// the spawn on, spawned holds it; a failed start lets it go running.
 Result<GatewayReady> start_gateway(const GatewayLaunch& launch,
-                                   std::chrono::steady_clock::duration ready_limit);
+                                   std::chrono::steady_clock::duration ready_limit,
+                                   SpawnedGateway& spawned);
 
 /// Reads lines until the ready line (its rest comes back), a "trevani-error "
 /// line (its rest is the error), the end of the stream or the deadline.

@@ -6,7 +6,8 @@
 
 namespace trevani {
 
-/// The run-event handler: at exit, takes the gateway from Core, ends it and waits.
+/// The run-event handler: at exit, ends the gateway of a start cut short, then
+/// takes the gateway from Core, ends it and waits.
 void handle_run_event(fw::AppHandle& app, const fw::RunEvent& event);
 
 /// Terminates, then waits without a limit; both failures are ignored.

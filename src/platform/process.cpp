@@ -82,6 +82,9 @@ Result<Spawned> spawn(const Command& command, Output output) {
     posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
   }
   if (command.cwd) posix_spawn_file_actions_addchdir_np(&actions, command.cwd->c_str());
+  // Nothing else of ours: a descriptor held by a child keeps its other end
+  // open (the web engine's helpers wait on one to see the app end).
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);

@@ -74,10 +74,13 @@ void write_start_lines() {
 
 }  // namespace
 
-void run() {
-  run_or_exit_on_panic([] {
+void run(const ToolkitStart& start_toolkit) {
+  run_or_exit_on_panic([&] {
     write_start_lines();
     install_panic_reporting();
+    // Its failure (no display) comes from inside the toolkit, which cannot
+    // unwind: it is reported as the build error, then the process ends.
+    start_toolkit([](const std::string& error) { panic_and_exit("启动澄屿失败: " + error); });
     guard_gateway_port();
 
     fw::Builder builder;

@@ -1,6 +1,8 @@
 // The update page's own script, run in the real web engine.
 
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -106,6 +108,9 @@ TEST_F(UpdatePage, MarkupIsShownAsText) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  trevani::fw::qt::prepare_toolkit();
+  trevani::fw::qt::prepare_toolkit([](const std::string& error) {
+    std::fprintf(stderr, "no toolkit: %s\n", error.c_str());
+    std::_Exit(1);
+  });
   return RUN_ALL_TESTS();
 }

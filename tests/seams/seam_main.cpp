@@ -27,7 +27,7 @@ class SeamBackend : public fw::Backend {
 
   bool on_main_thread() const override { return real_->on_main_thread(); }
   Status post(std::function<void()> task) override { return real_->post(std::move(task)); }
-  int run_loop(std::function<void()> on_started) override {
+  int run_loop(std::function<void()> on_started, std::function<void()> on_termination) override {
     if (const char* delay = seam("TREVANI_SEAM_BACKGROUND_PANIC")) {
       int ms = std::atoi(delay);
       std::thread([ms] {
@@ -35,7 +35,7 @@ class SeamBackend : public fw::Backend {
         run_catching_panic([] { panic("seam: background panic"); });
       }).detach();
     }
-    return real_->run_loop(std::move(on_started));
+    return real_->run_loop(std::move(on_started), std::move(on_termination));
   }
   void exit(int code) override { real_->exit(code); }
   void serve_until(const std::function<bool()>& done) override { real_->serve_until(done); }
@@ -66,8 +66,9 @@ class SeamBackend : public fw::Backend {
 }  // namespace trevani
 
 int main() {
-  trevani::fw::qt::prepare_toolkit();
-  if (const char* path = std::getenv("TREVANI_SEAM_DIALOG_LOG")) trevani::seams::log_dialogs_to(path);
   trevani::fw::set_backend(std::make_unique<trevani::SeamBackend>(trevani::fw::qt::make_backend()));
-  trevani::run();
+  trevani::run([](const auto& failed) {
+    trevani::fw::qt::prepare_toolkit(failed);
+    if (const char* path = std::getenv("TREVANI_SEAM_DIALOG_LOG")) trevani::seams::log_dialogs_to(path);
+  });
 }

@@ -119,7 +119,7 @@ Status FakeBackend::post(std::function<void()> task) {
   return {};
 }
 
-int FakeBackend::run_loop(std::function<void()> on_started) {
+int FakeBackend::run_loop(std::function<void()> on_started, std::function<void()>) {
   on_started();
   drain();
   std::lock_guard guard(lock_);

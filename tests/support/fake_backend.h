@@ -83,7 +83,7 @@ class FakeBackend : public fw::Backend {
 
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   Status post(std::function<void()> task) override;
-  int run_loop(std::function<void()> on_started) override;
+  int run_loop(std::function<void()> on_started, std::function<void()> on_termination) override;
   void exit(int code) override;
   void serve_until(const std::function<bool()>& done) override;
   fw::DialogAnswer show_message(const fw::MessageDialog& dialog) override;

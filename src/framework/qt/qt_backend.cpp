@@ -1,6 +1,7 @@
 #include "framework/qt/qt_backend.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QImage>
@@ -24,10 +25,13 @@
 #include "framework/qt/scene_graph.h"
 #include "framework/qt/single_instance.h"
 #include "framework/qt/termination.h"
+#include "framework/qt/toolkit_start_watch.h"
 #include "platform/paths.h"
 
 namespace trevani::fw::qt {
 namespace {
+
+std::atomic<bool> toolkit_started{false};
 
 QMessageBox::Icon icon_of(MessageLevel level) {
   switch (level) {
@@ -47,9 +51,13 @@ class QtBackend : public Backend {
     return {};
   }
 
-  int run_loop(std::function<void()> on_started) override {
-    // Closing every window is the user's way out: the last one gone ends the loop.
-    watch_termination_signals([] { QApplication::closeAllWindows(); });
+  int run_loop(std::function<void()> on_started, std::function<void()> on_termination) override {
+    watch_termination_signals([this, on_termination] {
+      // A signal asks for the exit whatever is open: no dialog holds it back.
+      ending_ = true;
+      close_open_dialogs();
+      run_or_exit_on_panic(on_termination);
+    });
     QTimer::singleShot(0, qApp, [on_started] { run_or_exit_on_panic(on_started); });
     int code = qApp->exec();
     loop_ended_ = true;
@@ -59,7 +67,7 @@ class QtBackend : public Backend {
   void exit(int code) override {
     run_on_gui([this, code] {
       // Quitting inside a dialog's own loop would close it unanswered.
-      if (dialogs_open_ > 0) pending_exit_ = code;
+      if (dialogs_open_ > 0 && !ending_) pending_exit_ = code;
       else qApp->exit(code);
     });
   }
@@ -68,12 +76,20 @@ class QtBackend : public Backend {
     while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
 
+  // Without a toolkit, or once a signal ends the application, a dialog is
+  // closed unanswered at once.
   DialogAnswer show_message(const MessageDialog& dialog) override {
-    return run_on_gui_blocking([&] { return show_message_here(dialog); });
+    if (!toolkit_started) return {"", false};
+    return run_on_gui_blocking([&]() -> DialogAnswer {
+      if (ending_) return {"", false};
+      return show_message_here(dialog);
+    });
   }
 
   FolderChoice pick_folder(const FolderDialog& dialog) override {
+    if (!toolkit_started) return std::nullopt;
     return run_on_gui_blocking([&]() -> FolderChoice {
+      if (ending_) return std::nullopt;
       DialogScope scope(*this);
       QString dir = QFileDialog::getExistingDirectory(owner_of(dialog.owner),
                                                       QString::fromStdString(dialog.title));
@@ -170,6 +186,14 @@ class QtBackend : public Backend {
     QtBackend& backend;
   };
 
+  // Each dialog's own loop ends as unanswered.
+  static void close_open_dialogs() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+        dialog->reject();
+    }
+  }
+
   // A closed window leaves megabytes of freed heap (software-rendering
   // buffers) that glibc keeps unless asked; give it back once things settle.
   void return_freed_memory_soon() {
@@ -209,6 +233,7 @@ class QtBackend : public Backend {
   }
 
   std::atomic<bool> loop_ended_{false};
+  bool ending_ = false;  // a termination signal came; on the event-loop thread only
   int dialogs_open_ = 0;
   std::optional<int> pending_exit_;
   QWebEngineProfile* profile_ = nullptr;
@@ -221,7 +246,7 @@ class QtBackend : public Backend {
 
 }  // namespace
 
-void prepare_toolkit() {
+void prepare_toolkit(const std::function<void(const std::string&)>& failed) {
   PageSchemeHandler::register_scheme();
   CommandChannel::register_scheme();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -229,7 +254,12 @@ void prepare_toolkit() {
   static int argc = 1;
   static char name[] = "trevani";
   static char* argv[] = {name, nullptr};
-  auto* app = new QApplication(argc, argv);
+  QApplication* app = nullptr;
+  {
+    ToolkitStartWatch watch(failed);
+    app = new QApplication(argc, argv);
+  }
+  toolkit_started = true;
   app->setQuitOnLastWindowClosed(false);
   app->setApplicationName(QStringLiteral("trevani"));
   app->setDesktopFileName(QStringLiteral("com.calderwyn.agent"));

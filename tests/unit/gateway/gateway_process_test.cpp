@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "support/scoped_env.h"
 
@@ -55,8 +56,12 @@ class GatewayStart : public ::testing::Test {
 
   /// Writes the gateway script (sh) and starts it with the given limit.
   Result<GatewayReady> start(const std::string& body, std::chrono::milliseconds limit = 5s) {
+    return start(body, limit, spawned_);
+  }
+  Result<GatewayReady> start(const std::string& body, std::chrono::milliseconds limit,
+                             SpawnedGateway& spawned) {
     std::ofstream(script()) << "echo $$ >> '" << (root_ / "pids").string() << "'\n" << body << "\n";
-    return start_gateway(GatewayLaunch{node(), script(), token}, limit);
+    return start_gateway(GatewayLaunch{node(), script(), token}, limit, spawned);
   }
 
   static void end(GatewayReady& ready) {
@@ -67,6 +72,7 @@ class GatewayStart : public ::testing::Test {
   const std::string token = std::string(32, 'a') + std::string(32, '0');
   fs::path root_;
   std::optional<ScopedEnv> profile_;
+  SpawnedGateway spawned_;
 };
 
 TEST_F(GatewayStart, LinesBeforeTheReadyLineAreLoggedAndLaterOnesQueued) {
@@ -204,9 +210,70 @@ TEST_F(GatewayStart, StandardInputIsTheNullDevice) {
 }
 
 TEST_F(GatewayStart, ProgramThatCannotStart) {
-  auto ready = start_gateway(GatewayLaunch{root_ / "missing/node", script(), token}, 1s);
+  auto ready = start_gateway(GatewayLaunch{root_ / "missing/node", script(), token}, 1s, spawned_);
   ASSERT_FALSE(ready);
   EXPECT_EQ(ready.error(), "启动网关失败：No such file or directory");
+}
+
+pid_t first_pid(const fs::path& file) {
+  pid_t pid = -1;
+  std::ifstream(file) >> pid;
+  return pid;
+}
+
+TEST_F(GatewayStart, TheExitStepEndsAGatewayThatIsNotReadyYet) {
+  std::optional<Result<GatewayReady>> ready;
+  std::thread waiting([&] { ready = start("exec sleep 30", 20s); });
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  pid_t pid = -1;
+  while ((pid = first_pid(root_ / "pids")) <= 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_GT(pid, 0);
+  spawned_.end();
+  EXPECT_EQ(::kill(pid, 0), -1) << "ended and reaped by the exit step";
+  waiting.join();  // its output closed with it
+  ASSERT_TRUE(ready && !*ready);
+  EXPECT_EQ(ready->error(), "网关进程已退出");
+}
+
+TEST_F(GatewayStart, AFailedStartLeavesItsGatewayRunning) {
+  for (const char* body : {"echo 'trevani-error x'\nsleep 30", "exec >&-\nsleep 30"}) {
+    SpawnedGateway spawned;
+    auto ready = start(body, 5s, spawned);
+    ASSERT_FALSE(ready) << body;
+    spawned.end();
+    pid_t pid = first_pid(root_ / "pids");
+    EXPECT_EQ(::kill(pid, 0), 0) << body;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    fs::remove(root_ / "pids");
+  }
+}
+
+TEST_F(GatewayStart, NothingStartsOnceTheExitStepHasRun) {
+  spawned_.end();
+  auto ready = start("echo 'trevani-ready x'\nsleep 30");
+  ASSERT_FALSE(ready);
+  EXPECT_EQ(ready.error(), "启动网关失败：the application is exiting");
+  EXPECT_FALSE(fs::exists(root_ / "pids"));
+}
+
+TEST(SpawnedGatewayEnd, WaitsForASpawnUnderWay) {
+  SpawnedGateway spawned;
+  ASSERT_TRUE(spawned.begin_spawn());
+  pid_t pid = -1;
+  std::thread spawning([&] {
+    std::this_thread::sleep_for(200ms);
+    auto child = platform::spawn_with_pipes(platform::Command{.program = "/bin/sleep", .args = {"30"}});
+    ASSERT_TRUE(child);
+    pid = child->pid();
+    spawned.spawned(pid);
+  });
+  spawned.end();
+  spawning.join();
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::kill(pid, 0), -1) << "the spawn under way is ended too";
+  EXPECT_FALSE(spawned.begin_spawn());
 }
 
 TEST_F(GatewayStart, ScriptWithoutAFolderInheritsTheWorkingDirectory) {

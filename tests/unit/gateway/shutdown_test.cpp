@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include "gateway/spawned_gateway.h"
 #include "shell/core.h"
 #include "support/fake_backend.h"
 
@@ -58,6 +59,29 @@ TEST_F(Shutdown, AGatewayThatEndedByItselfPassesQuietly) {
   send(fw::RunEventKind::exit);
   EXPECT_FALSE(core->child.with([](auto& child) { return child.has_value(); }));
   EXPECT_EQ(kill(pid, 0), -1);
+}
+
+TEST_F(Shutdown, ExitEndsAGatewayNotYetInCore) {
+  auto child = sleeper();
+  pid_t pid = child.pid();
+  auto spawned = spawned_gateway(*app_);
+  ASSERT_TRUE(spawned->begin_spawn());
+  spawned->spawned(pid);
+  send(fw::RunEventKind::exit);
+  EXPECT_EQ(kill(pid, 0), -1) << "ended and reaped at the exit event";
+  EXPECT_FALSE(spawned_gateway(*app_)->begin_spawn()) << "nothing is started after the exit";
+}
+
+TEST_F(Shutdown, AGatewayLetGoIsNotEnded) {
+  auto child = sleeper();
+  auto spawned = spawned_gateway(*app_);
+  ASSERT_TRUE(spawned->begin_spawn());
+  spawned->spawned(child.pid());
+  spawned->let_go();
+  send(fw::RunEventKind::exit);
+  EXPECT_TRUE(unreaped(child.pid()));
+  (void)child.terminate();
+  (void)child.wait();
 }
 
 TEST_F(Shutdown, WithoutCoreNothingHappens) {
