@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "gateway/gateway_process.h"
+#include "support/read_file.h"
 #include "support/fake_backend.h"
 #include "support/scoped_env.h"
 
@@ -21,12 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::read_file;
 
 class BootGateway : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/read_file.h"
 #include "support/scoped_env.h"
 
 namespace trevani {
@@ -19,12 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::read_file;
 
 // A stand-in runtime: "node" is a sh script that runs the gateway script with
 // sh, so each test's cli.js is a small shell program. The gateway writes its

@@ -10,6 +10,7 @@
 
 #include "gateway/boot_status.h"
 #include "platform/process.h"
+#include "support/read_file.h"
 #include "support/fake_backend.h"
 #include "support/http_server.h"
 #include "support/scoped_env.h"
@@ -22,12 +23,7 @@ namespace fs = std::filesystem;
 using test::ScriptedAnswer;
 using test::TestHttpServer;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::read_file;
 
 void write_file(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());

@@ -21,6 +21,7 @@
 #include "base/json_text.h"
 #include "framework/updater/updater.h"
 #include "platform/process.h"
+#include "support/read_file.h"
 
 namespace trevani::test {
 
@@ -48,13 +49,6 @@ inline void write_file(const std::string& path, const std::string& content, mode
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
   ::chmod(path.c_str(), mode);
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 /// Runs a tool to its end; a failure fails the test with its output.
