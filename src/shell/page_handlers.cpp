@@ -5,6 +5,7 @@
 #include "framework/pages_origin.h"
 #include "shell/core.h"
 #include "shell/window_config.h"
+#include "update/update_page.h"
 
 namespace trevani {
 namespace {
@@ -25,6 +26,7 @@ fw::NewWindowResponse route_new_window(const fw::AppHandle& app, const net::Url&
 void handle_page_load(const fw::AppHandle& app, PageLoadState& state, fw::Window& window,
                       const net::Url& url, fw::PageLoadEvent event) {
   if (event != fw::PageLoadEvent::finished) return;
+  if (is_update_page(url)) reshow_update_state(app, window);
   auto core = app.try_state<Core>();
   if (url.path() == "/local/mode" && core) render_enterprise_origins(window, core->origins.get());
   if (!is_app_page(url) || state.opened.exchange(true)) return;

@@ -1,6 +1,7 @@
 #include "shell/page_handlers.h"
 
 #include "support/shell_fixture.h"
+#include "update/update_page.h"
 
 namespace trevani::testing {
 namespace {
@@ -47,6 +48,60 @@ TEST_F(PageHandlers, UpdatePageNeverStartsTheMove) {
   load(*window, state, "trevani://app.invalid/update.html?version=2.1.0");
   EXPECT_TRUE(window->calls().empty());
   EXPECT_FALSE(state.opened);
+}
+
+std::string update_eval(const std::string& text, bool done) {
+  return "eval " + update_state_script(text, done);
+}
+
+// A refusal or a quick failure comes while the update page is still loading:
+// its state goes to the document being replaced, and the page must not go on
+// saying it downloads.
+TEST_F(PageHandlers, TheLoadedUpdatePageGetsTheLatestState) {
+  start("http://127.0.0.1:8787");
+  auto window = open_main();
+  PageLoadState state;
+  state.start_address = "http://127.0.0.1:8787/local/mode";
+  const std::string page = update_page_url("2.1.0")->href();
+  load(*window, state, page);
+  EXPECT_TRUE(window->calls().empty());  // no state yet: the page keeps its own text
+
+  push_update_state(app(), "正在下载", false);
+  push_update_state(app(), "更新失败：not an install", true);
+  fake().drain();
+  window->clear_calls();
+  load(*window, state, page, fw::PageLoadEvent::started);
+  EXPECT_TRUE(window->calls().empty());
+  load(*window, state, page);
+  EXPECT_EQ(window->calls(), std::vector<std::string>{update_eval("更新失败：not an install", true)});
+
+  // Gateway pages, one even named like it, get no update state.
+  window->clear_calls();
+  for (const char* url : {"http://127.0.0.1:8787/update.html?version=2.1.0", "http://127.0.0.1:8787/"})
+    load(*window, state, url);
+  EXPECT_TRUE(window->calls().empty());
+  EXPECT_FALSE(state.opened);
+}
+
+// A page load that the loop handles before states still waiting in its queue
+// gets only the state shown before them: those come after it, oldest first.
+TEST_F(PageHandlers, NoOlderUpdateStateOverANewerOne) {
+  start("http://127.0.0.1:8787");
+  auto window = open_main();
+  PageLoadState state;
+  const std::string page = update_page_url("2.1.0")->href();
+  push_update_state(app(), "正在下载 10%", false);
+  push_update_state(app(), "正在下载 20%", false);
+  load(*window, state, page);
+  EXPECT_TRUE(window->calls().empty());
+  fake().drain();
+  push_update_state(app(), "更新失败：timed out", true);
+  load(*window, state, page);
+  fake().drain();
+  EXPECT_EQ(window->calls(), (std::vector<std::string>{update_eval("正在下载 10%", false),
+                                                       update_eval("正在下载 20%", false),
+                                                       update_eval("正在下载 20%", false),
+                                                       update_eval("更新失败：timed out", true)}));
 }
 
 TEST_F(PageHandlers, ModePageGetsTheOriginsOnEveryFinishedLoad) {

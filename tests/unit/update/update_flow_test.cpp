@@ -61,6 +61,7 @@ class UpdateFlowTest : public test::ReleaseFixture {
   Status run() {
     ::testing::internal::CaptureStderr();
     auto status = run_update_check(*app_, builder());
+    fake_->drain();  // the page states posted to the event loop
     stderr_ = ::testing::internal::GetCapturedStderr();
     return status;
   }

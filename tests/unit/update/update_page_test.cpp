@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/pages_origin.h"
 #include "support/fake_backend.h"
 
 namespace trevani {
@@ -30,6 +31,21 @@ TEST(UpdatePageUrl, CarriesTheVersionFormEncoded) {
   }
 }
 
+TEST(IsUpdatePage, OnlyTheEmbeddedOne) {
+  const std::string ours = fw::embedded_pages_origin;
+  struct Case {
+    std::string url;
+    bool update_page;
+  } cases[] = {
+      {ours + "/update.html?version=2.1.0", true},
+      {ours + "/update.html", true},
+      {ours + "/index.html", false},
+      {ours + "/x/update.html", false},
+      {"http://127.0.0.1:8787/update.html?version=2.1.0", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_update_page(*net::Url::parse(c.url)), c.update_page) << c.url;
+}
+
 TEST(UpdateStateScript, IsOneStatementWithDoneBeforeText) {
   EXPECT_EQ(update_state_script("正在安装", false),
             R"(window.trevaniUpdate && window.trevaniUpdate({"done":false,"text":"正在安装"}))");
@@ -45,12 +61,14 @@ TEST(PushUpdateState, EvaluatesInTheMainWindowOnly) {
   other.label = "setup";
   ASSERT_TRUE(app.build_window(other).ok());
   push_update_state(app, "正在下载", false);
+  fake.drain();
   EXPECT_TRUE(fake.window("setup")->calls_starting("eval").empty());
 
   fw::WindowConfig main;
   main.label = "main";
   ASSERT_TRUE(app.build_window(main).ok());
   push_update_state(app, "正在安装", false);
+  fake.drain();
   EXPECT_EQ(fake.window("main")->calls_starting("eval"),
             std::vector<std::string>{
                 R"(eval window.trevaniUpdate && window.trevaniUpdate({"done":false,"text":"正在安装"}))"});
