@@ -542,6 +542,24 @@ def check_failure_in_page(recorder, expected, installs_first, timeout):
     return last["text"]
 
 
+def check_refusal_in_page(recorder, expected):
+    """A refusal that came before the update page had loaded: the loaded page
+    shows it as the final state, not the download it had been waiting for."""
+    def shown():
+        if not recorder.update_page_ready():
+            return None
+        text, spinner, href = recorder.page_text()
+        return (text, spinner, href) if text == expected and not spinner else None
+
+    try:
+        _, _, href = wait_for(shown, 30, "the refusal in the update page")
+    except AssertionError:
+        raise AssertionError(f"the page shows {recorder.page_text() if recorder.ws else None}") from None
+    assert href == f"trevani://app/update.html?version={NEW_VERSION}", href
+    states = recorder.states
+    assert states and states[-1] == {"done": True, "text": expected}, states
+
+
 def refused_update(name, manifest, mode, expected, installs_first=True, timeout=60,
                    package=None, make_app_dir=None, downloads=True):
     """The update fails with expected in its text (the whole text when it fails
@@ -564,7 +582,7 @@ def refused_update(name, manifest, mode, expected, installs_first=True, timeout=
             service.release_package()
             text = check_failure_in_page(recorder, expected, installs_first, timeout)
         else:
-            # Refused at once: the update page may not have loaded yet to show it.
+            # Refused at once, mostly before the update page has loaded.
             text = expected
             assert text.startswith("更新失败："), text
         dialog = wait_for(lambda: next((w for w in s.windows_named("^澄屿$") if w not in existing), None),
@@ -574,6 +592,8 @@ def refused_update(name, manifest, mode, expected, installs_first=True, timeout=
         s.screenshot(f"update-{name}.png")
         s.press(dialog, "Return")
         wait_for(lambda: dialog not in s.windows_named("^澄屿$"), 10, "the failure dialog to close")
+        if not downloads:
+            check_refusal_in_page(recorder, text)
         assert app.poll() is None
         assert error_lines(s.stderr_text(app)) == ["trevani: " + text[len("更新失败："):]]
         assert listing(app_dir) == before, "the installed app changed"
