@@ -29,6 +29,7 @@ KEYS = os.path.join(BUILD_DIR, "test-keys")
 NEW_VERSION = "2.1.0"
 PACKAGE = f"trevani-{NEW_VERSION}-linux-x86_64.tar.gz"
 CONSENT = f"^发现新版本 {NEW_VERSION}$"
+UPDATE_PAGE = f"trevani://app.invalid/update.html?version={NEW_VERSION}"
 
 # Wraps the update page's hook so that every state the flow sends is kept.
 RECORDER = """
@@ -538,7 +539,7 @@ def check_failure_in_page(recorder, expected, installs_first, timeout):
     recorder.wait(lambda st: recorder.ws is not None, 10, "the update page")
     text, spinner, href = recorder.page_text()
     assert text == last["text"] and not spinner, (text, spinner)
-    assert href == f"trevani://app.invalid/update.html?version={NEW_VERSION}", href
+    assert href == UPDATE_PAGE, href
     return last["text"]
 
 
@@ -555,7 +556,7 @@ def check_refusal_in_page(recorder, expected):
         _, _, href = wait_for(shown, 30, "the refusal in the update page")
     except AssertionError:
         raise AssertionError(f"the page shows {recorder.page_text() if recorder.ws else None}") from None
-    assert href == f"trevani://app/update.html?version={NEW_VERSION}", href
+    assert href == UPDATE_PAGE, href
     states = recorder.states
     assert states and states[-1] == {"done": True, "text": expected}, states
 
