@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,11 @@ std::mutex& install_lock() {
   return lock;
 }
 
+std::atomic<bool>& install_claimed() {
+  static std::atomic<bool> claimed{false};
+  return claimed;
+}
+
 Status check_executable(const std::string& staged, const std::string& name) {
   struct stat st;
   auto path = staged + "/" + name;
@@ -30,6 +36,12 @@ Status check_executable(const std::string& staged, const std::string& name) {
 }
 
 }  // namespace
+
+InstallClaim::InstallClaim() : held_(!install_claimed().exchange(true)) {}
+
+InstallClaim::~InstallClaim() {
+  if (held_) install_claimed() = false;
+}
 
 Status check_install_folder_writable(const std::string& dir) {
   auto parent = std::filesystem::path(dir).parent_path().string();
@@ -76,6 +88,8 @@ Result<std::string> make_download_folder(const std::string& dir) {
 }
 
 Status recover_install_folder(const std::string& dir) {
+  InstallClaim claim;
+  if (!claim.held()) return {};
   std::lock_guard guard(install_lock());
   if (auto s = recover_interrupted_install(dir); !s) return s;
   std::error_code error;

@@ -10,6 +10,22 @@
 
 namespace trevani::fw {
 
+/// One update at a time in this process: a page's install, the update flow's
+/// and the start's clean-up share the download folder. Held from before the
+/// download until the install has ended; taking it never waits.
+class InstallClaim {
+ public:
+  InstallClaim();
+  ~InstallClaim();
+  InstallClaim(const InstallClaim&) = delete;
+  InstallClaim& operator=(const InstallClaim&) = delete;
+  /// False when another holder has it.
+  bool held() const { return held_; }
+
+ private:
+  bool held_;
+};
+
 struct InstallTarget {
   /// The install folder, absolute.
   std::string dir;
@@ -31,7 +47,8 @@ Status install_package(const std::string& package, const InstallTarget& target,
 Result<std::string> make_download_folder(const std::string& dir);
 
 /// Cleans up after an interrupted download or install; for the start, before
-/// any download of this run.
+/// any download of this run. Does nothing while an install of this run holds
+/// the claim: that install cleans up before it unpacks.
 Status recover_install_folder(const std::string& dir);
 
 }  // namespace trevani::fw

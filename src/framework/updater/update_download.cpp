@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "base/text.h"
 #include "framework/updater/base64.h"
 #include "framework/updater/install_list.h"
+#include "framework/updater/package_install.h"
 #include "framework/updater/signed_version.h"
 #include "framework/updater/updater.h"
 #include "platform/fd.h"
@@ -39,27 +39,6 @@ class DownloadFolder {
 
  private:
   std::string path_;
-};
-
-// One install at a time in this process: a page's and the update flow's
-// would share the download folder. Held from before the download until the
-// install has ended.
-class InstallClaim {
- public:
-  InstallClaim() : held_(!running().exchange(true)) {}
-  ~InstallClaim() {
-    if (held_) running() = false;
-  }
-  InstallClaim(const InstallClaim&) = delete;
-  InstallClaim& operator=(const InstallClaim&) = delete;
-  bool held() const { return held_; }
-
- private:
-  static std::atomic<bool>& running() {
-    static std::atomic<bool> flag{false};
-    return flag;
-  }
-  bool held_;
 };
 
 struct PackageFile {

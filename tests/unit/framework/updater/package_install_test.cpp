@@ -253,6 +253,20 @@ TEST_F(InstallTest, RecoversWhatAnInterruptedInstallLeft) {
   }
 }
 
+TEST_F(InstallTest, TheStartsCleanUpLeavesAnInstallUnderWayAlone) {
+  test::write_file(download_folder(app()) + "/package.tar.gz", "arriving");
+  {
+    InstallClaim install;
+    ASSERT_TRUE(install.held());
+    EXPECT_FALSE(InstallClaim().held());
+    ASSERT_TRUE(recover_install_folder(app()).ok());
+    EXPECT_EQ(test::read_file(download_folder(app()) + "/package.tar.gz"), "arriving");
+  }
+  ASSERT_TRUE(recover_install_folder(app()).ok());
+  EXPECT_FALSE(leftovers());
+  EXPECT_TRUE(InstallClaim().held());
+}
+
 // Run in a child process by the test below: one install, killed somewhere.
 TEST(InstallChild, InstallsOnePackage) {
   const char* job = std::getenv("TREVANI_TEST_INSTALL_JOB");
