@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ make pkg-config git
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+  qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   libgl-dev libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libbrotli-dev
   libicu-dev libpng-dev libgtest-dev libgmock-dev
   # run
