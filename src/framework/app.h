@@ -51,6 +51,14 @@ class AppHandle {
   std::shared_ptr<T> try_state() const {
     return std::static_pointer_cast<T>(state_any(typeid(T)));
   }
+  /// The registered value of type T; a default-made one is registered on
+  /// first use (when two threads race, both get the one kept).
+  template <class T>
+  std::shared_ptr<T> state_on_first_use() const {
+    if (auto value = try_state<T>()) return value;
+    manage(std::make_shared<T>());
+    return try_state<T>();
+  }
 
   Status run_on_main_thread(std::function<void()> task) const;
 

@@ -15,9 +15,7 @@ struct LatestBootStatus {
 };
 
 std::shared_ptr<LatestBootStatus> latest_of(const fw::AppHandle& app) {
-  if (auto latest = app.try_state<LatestBootStatus>()) return latest;
-  app.manage(std::make_shared<LatestBootStatus>());
-  return app.try_state<LatestBootStatus>();
+  return app.state_on_first_use<LatestBootStatus>();
 }
 
 }  // namespace

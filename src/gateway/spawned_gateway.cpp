@@ -54,8 +54,7 @@ void SpawnedGateway::end() {
 }
 
 std::shared_ptr<SpawnedGateway> spawned_gateway(const fw::AppHandle& app) {
-  app.manage(std::make_shared<SpawnedGateway>());
-  return app.try_state<SpawnedGateway>();
+  return app.state_on_first_use<SpawnedGateway>();
 }
 
 }  // namespace trevani

@@ -20,9 +20,7 @@ struct LatestUpdateState {
 };
 
 std::shared_ptr<LatestUpdateState> latest_of(const fw::AppHandle& app) {
-  if (auto latest = app.try_state<LatestUpdateState>()) return latest;
-  app.manage(std::make_shared<LatestUpdateState>());
-  return app.try_state<LatestUpdateState>();
+  return app.state_on_first_use<LatestUpdateState>();
 }
 
 void show_update_state(const fw::AppHandle& app, std::string script) {
