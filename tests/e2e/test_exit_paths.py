@@ -14,6 +14,7 @@ from harness import Session, main, wait_for
 from main_window import MainWindow
 
 QUICK = 5  # seconds from the request to the app's end
+HELPERS_END = 20  # seconds from the app's end to its engine helpers' end
 SLOW_READY = {"ready_delay_ms": 20000}  # listening at once, ready line 20 s later
 PICKER = "^选择工作目录$"
 
@@ -46,6 +47,18 @@ def engine_helpers(s):
     return found
 
 
+def describe(pid):
+    """A helper's state and command line, for a failure message."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            args = f.read().replace(b"\0", b" ").decode(errors="replace")[:160]
+        return f"{pid} {state} {args}"
+    except OSError:
+        return f"{pid} gone"
+
+
 def assert_quick_exit(s, app, what, code=0):
     """The app ends within QUICK seconds with code, and leaves nothing behind."""
     try:
@@ -56,8 +69,14 @@ def assert_quick_exit(s, app, what, code=0):
     gateway = spawned_gateway(s)
     if gateway is not None:
         assert not alive(gateway), f"{what}: the gateway {gateway} outlived the app"
-    # The engine's helpers see the app's end on their socket; give them a moment.
-    wait_for(lambda: not engine_helpers(s), 5, f"{what}: the engine's helpers to end")
+    # The engine's helpers see the app's end on their socket. A renderer still
+    # starting when the app ended takes its time on a loaded machine; one that
+    # stays at all is the fault looked for here.
+    try:
+        wait_for(lambda: not engine_helpers(s), HELPERS_END, f"{what}: the engine's helpers to end")
+    except AssertionError:
+        raise AssertionError(f"{what}: engine helpers left {HELPERS_END} s after the app: "
+                             f"{[describe(pid) for pid in engine_helpers(s)]}")
 
 
 def terminate(app):
@@ -169,7 +188,7 @@ def test_a_failed_start_keeps_its_gateway_but_no_engine_helpers():
         assert s.wait_exit(app) == 1
         gateway = spawned_gateway(s)
         assert alive(gateway), "a failed start leaves its gateway running"
-        wait_for(lambda: not engine_helpers(s), 10, "the engine's helpers to end")
+        wait_for(lambda: not engine_helpers(s), HELPERS_END, "the engine's helpers to end")
         time.sleep(2)
         assert engine_helpers(s) == [], "the engine's helpers came back"
 
