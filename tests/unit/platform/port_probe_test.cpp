@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 #include "platform/fd.h"
 
@@ -69,6 +72,19 @@ TEST(PortProbe, ListenerOnLoopbackOrAnyAddressIsInUse) {
     EXPECT_EQ(probe.state, PortState::in_use);
     EXPECT_EQ(probe.error, std::strerror(EADDRINUSE));
   }
+}
+
+TEST(PortProbe, AListenerThatGoesAtOnceDoesNotCountAsTaken) {
+  // As another copy's probe, started at the same moment, would hold it.
+  auto held = std::make_unique<Fd>(listen_on(0));
+  std::uint16_t port = port_of(*held);
+  std::thread closer([&held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    held.reset();
+  });
+  auto probe = probe_loopback_port(port);
+  closer.join();
+  EXPECT_EQ(probe.state, PortState::free);
 }
 
 TEST(PortProbe, ConnectionInTimeWaitDoesNotCountAsTaken) {
