@@ -33,6 +33,15 @@ def free_port():
         return s.getsockname()[1]
 
 
+def has_ended(pid):
+    """Gone, or a zombie (its files are closed: it holds nothing any more)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+    except (OSError, IndexError):
+        return True
+
+
 def wait_for(predicate, timeout, what, interval=0.05):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

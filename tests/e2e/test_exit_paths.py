@@ -10,7 +10,7 @@ import subprocess
 import sys
 import time
 
-from harness import Session, main, wait_for
+from harness import Session, has_ended, main, wait_for
 from main_window import MainWindow
 
 QUICK = 5  # seconds from the request to the app's end
@@ -21,11 +21,7 @@ PICKER = "^选择工作目录$"
 
 def alive(pid):
     """True while pid names a live process (a zombie counts as gone)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
+    return not has_ended(pid)
 
 
 def spawned_gateway(s):

@@ -11,7 +11,7 @@ import subprocess
 import sys
 import time
 
-from harness import Session, end_process, main, wait_for
+from harness import Session, end_process, has_ended, main, wait_for
 
 SILENT = {"ready_line": None}  # a gateway that never says it is ready: the boot window stays
 
@@ -128,15 +128,6 @@ def take_default_port(timeout=180):
             return None
         time.sleep(0.5)
     return lock
-
-
-def has_ended(pid):
-    """Gone, or a zombie (its files are closed: it holds nothing any more)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
-    except (OSError, IndexError):
-        return True
 
 
 def gateway_pids(session):

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "gateway/gateway_process.h"
+#include "support/noted_processes.h"
 #include "support/read_file.h"
 #include "support/fake_backend.h"
 #include "support/scoped_env.h"
@@ -37,11 +38,7 @@ class BootGateway : public ::testing::Test {
     app_.emplace(testing::make_fake_app(std::move(context)));
   }
   void TearDown() override {
-    std::istringstream pids(read_file(root_ / "pids"));
-    for (pid_t pid; pids >> pid;) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
+    test::end_noted_processes(root_ / "pids");
     profile_.reset();
     xdg_.reset();
     fs::remove_all(root_);

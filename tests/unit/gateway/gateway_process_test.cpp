@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/noted_processes.h"
 #include "support/read_file.h"
 #include "support/scoped_env.h"
 
@@ -37,11 +38,7 @@ class GatewayStart : public ::testing::Test {
     profile_.emplace("USERPROFILE", root_.string());
   }
   void TearDown() override {
-    std::istringstream pids(read_file(root_ / "pids"));
-    for (pid_t pid; pids >> pid;) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
+    test::end_noted_processes(root_ / "pids");
     profile_.reset();
     fs::remove_all(root_);
   }
